@@ -1,0 +1,29 @@
+#pragma once
+// One clip at a time: the play sequence, the stop handler and the volume handler over the
+// process-wide CurrentStream and PlaybackVolume. All three are serialised by one lock, so a
+// play from a hotkey thread never interleaves with one on the GUI thread.
+
+#include <cstdint>
+
+#include "audio/clip_bank.h"
+#include "resources/store.h"
+
+namespace audio {
+
+// Handle of the stream made by the last play sequence; 0 at start, never reset.
+std::uint32_t CurrentStream();
+// 1.0 at start; afterwards the slider position divided by 50.
+float PlaybackVolume();
+void setPlaybackVolume(float volume);
+
+// Stop and free CurrentStream, create a stream from the clip's bytes, play it from the start,
+// apply PlaybackVolume.
+void playClip(const resources::ResourceBlob& clip);
+// The click handler of a clip button (also run by its hotkey, on the hotkey's thread).
+void onClipButtonClicked(const ClipButton& button);
+// Stop button 超级按钮1.
+void onStopClicked();
+// Position-changed handler of 滑块条1 (position 1..50).
+void onVolumeChanged(int position);
+
+}  // namespace audio

@@ -1,0 +1,48 @@
+# Test helpers: the real parts the tests need are CTest fixtures, started once per run and
+# always stopped again.
+#
+#   sb_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [NEEDS x11 pulse] [ENV ...]
+#               [RESOURCE_LOCK ...] [TIMEOUT s])
+# builds a GoogleTest executable and registers it. NEEDS x11 gives it DISPLAY of the test X
+# server, NEEDS pulse gives it PULSE_SERVER of the test audio server (two null sinks "Test Sink
+# A", the default, and "Test Sink B") and serialises it against other audio tests.
+
+set(SB_TEST_STATE_DIR ${CMAKE_BINARY_DIR}/test-state)
+set(SB_PULSE_DIR ${SB_TEST_STATE_DIR}/pulse)
+set(SB_PULSE_SERVER unix:${SB_PULSE_DIR}/native)
+
+function(sb_add_test name)
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;NEEDS;ENV;RESOURCE_LOCK" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
+                                          Threads::Threads)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    add_test(NAME ${name} COMMAND ${name})
+    set(env ${T_ENV} "SB_BUILD_DIR=${CMAKE_BINARY_DIR}" "SB_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+            "QT_QPA_PLATFORM=offscreen" "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent")
+    set(fixtures "")
+    set(locks ${T_RESOURCE_LOCK})
+    if("x11" IN_LIST T_NEEDS)
+        list(APPEND fixtures sb_x11)
+        list(APPEND env "DISPLAY=:${SB_TEST_DISPLAY}")
+        list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=offscreen$")
+        list(APPEND env "QT_QPA_PLATFORM=xcb")
+    endif()
+    if("pulse" IN_LIST T_NEEDS)
+        list(APPEND fixtures sb_pulse)
+        list(APPEND env "PULSE_SERVER=${SB_PULSE_SERVER}" "SDL_AUDIODRIVER=pulseaudio"
+                        "SB_PULSE_DIR=${SB_PULSE_DIR}")
+        list(APPEND locks sb_pulse)
+    endif()
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}"
+                                            TIMEOUT ${T_TIMEOUT})
+    if(fixtures)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}")
+    endif()
+    if(locks)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
+    endif()
+endfunction()

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, whatever the build and the tests need and this machine lacks.
+# Quick when everything is there: one dpkg query.
+set -euo pipefail
+packages=(
+    build-essential cmake pkg-config git
+    qt6-base-dev libgl-dev libpng-dev libjpeg-dev libmpg123-dev libsdl2-dev libevdev-dev
+    libx11-dev libxi-dev libxtst-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth x11-utils xdotool trayer imagemagick
+    pulseaudio pulseaudio-utils mpg123 sox libsox-fmt-mp3 lame
+    fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -q
+    $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

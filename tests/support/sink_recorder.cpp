@@ -1,0 +1,96 @@
+#include "tests/support/sink_recorder.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+extern char** environ;
+
+namespace testsupport {
+
+SinkRecorder::SinkRecorder(std::string sink) : sink_(std::move(sink)) {}
+
+SinkRecorder::~SinkRecorder() { stop(); }
+
+bool SinkRecorder::start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::string device = sink_ + ".monitor";
+    std::string rate = std::to_string(kRate);
+    std::vector<std::string> args = {"parec",        "-d",         device,       "--raw",
+                                     "--format=s16le", "--channels=1", "--rate=" + rate,
+                                     "--latency-msec=10"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    int rc = posix_spawnp(&pid_, "parec", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        pid_ = -1;
+        return false;
+    }
+    running_ = true;
+    reader_ = std::thread([this, fd = fds[0]] { readLoop(fd); });
+    // The monitor delivers silence as soon as the stream runs; wait for it so that the test's
+    // first sound is not lost while parec connects.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (size() < kRate / 50) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void SinkRecorder::readLoop(int fd) {
+    std::vector<char> buf(4096);
+    size_t carry = 0;
+    for (;;) {
+        ssize_t n = read(fd, buf.data() + carry, buf.size() - carry);
+        if (n <= 0) break;
+        size_t have = carry + static_cast<size_t>(n);
+        size_t whole = have / 2;
+        {
+            std::lock_guard lock(mutex_);
+            auto* p = reinterpret_cast<const int16_t*>(buf.data());
+            samples_.insert(samples_.end(), p, p + whole);
+        }
+        carry = have % 2;
+        if (carry) buf[0] = buf[have - 1];
+    }
+    close(fd);
+}
+
+std::vector<int16_t> SinkRecorder::stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    if (reader_.joinable()) reader_.join();
+    running_ = false;
+    std::lock_guard lock(mutex_);
+    return samples_;
+}
+
+std::vector<int16_t> SinkRecorder::snapshot() const {
+    std::lock_guard lock(mutex_);
+    return samples_;
+}
+
+size_t SinkRecorder::size() const {
+    std::lock_guard lock(mutex_);
+    return samples_.size();
+}
+
+}  // namespace testsupport
