@@ -26,8 +26,10 @@ void* g_module = nullptr;
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
     auto show = [&message] {
-        QMessageBox::critical(nullptr, QStringLiteral("音频库错误"),
-                              QString::fromStdString(message));
+        // The title names the module file and the function too, so the box says it at a
+        // glance (and can be told apart from any other window).
+        const QString title = QString::fromStdString(g_modulePath + ": " + function);
+        QMessageBox::critical(nullptr, title, QString::fromStdString(message));
     };
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         if (QThread::currentThread() == app->thread())
