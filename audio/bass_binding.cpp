@@ -25,7 +25,7 @@ void* g_module = nullptr;
                                 " (cannot bind " + function + " from " + g_modulePath + ")";
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
-    auto show = [&message] {
+    auto show = [&message, function] {
         // The title names the module file and the function too, so the box says it at a
         // glance (and can be told apart from any other window).
         const QString title = QString::fromStdString(g_modulePath + ": " + function);
