@@ -108,7 +108,9 @@ TEST(ReadProfileString, Cases) {
         const std::string path = dir.file("配置.ini");
         if (c.file) writeFile(path, *c.file);
         EXPECT_EQ(audio::readProfileString(path, c.section, c.key), c.expected) << c.name;
-        if (c.file) EXPECT_EQ(readFile(path), *c.file) << c.name << ": reading changed the file";
+        if (c.file) {
+            EXPECT_EQ(readFile(path), *c.file) << c.name << ": reading changed the file";
+        }
     }
 }
 
@@ -143,6 +145,8 @@ struct WriteCase {
 
 TEST(WriteProfileString, ChangesOnlyTheValue) {
     const std::string big = binaryNoise(10 << 20);
+    const std::size_t firstLf = big.find('\n');
+    ASSERT_TRUE(firstLf != std::string::npos && big[firstLf - 1] != '\r' && big.back() != '\n');
     const std::vector<WriteCase> cases = {
         {"new file", std::nullopt, kNewFile},
         {"empty file", "", kNewFile},
@@ -151,8 +155,6 @@ TEST(WriteProfileString, ChangesOnlyTheValue) {
          G("; 配置\r\n[其他]\r\na = 1\r\n\r\n[设置]\r\n  x=y\r\n  通道 =  3 \t\r\nz=w\r\n")},
         {"empty value filled", G("[设置]\r\n通道=\r\n"), kNewFile},
         {"key without '='", G("[设置]\r\n通道\r\n"), kNewFile},
-        {"key in another case keeps its spelling", "[Settings]\r\nCHANNEL=1\r\n",
-         "[Settings]\r\nCHANNEL=3\r\n"},
         {"LF file keeps LF", G("[其他]\na=1\n"), G("[其他]\na=1\n[设置]\n通道=3\n")},
         {"key added after the section's last key",
          G("[设置]\r\na=1\r\n; c\r\nb=2\r\n\r\n; next\r\n[其他]\r\n"),
@@ -166,7 +168,8 @@ TEST(WriteProfileString, ChangesOnlyTheValue) {
          G("[设置\r\n通道=1\r\n") + kNewFile},
         {"UTF-8 file stays UTF-8", kBom + "[其他]\r\n", kBom + "[其他]\r\n[设置]\r\n通道=3\r\n"},
         {"UTF-8 file: value replaced", kBom + "[设置]\n通道=1\n", kBom + "[设置]\n通道=3\n"},
-        {"binary 10 MB file", big, big + "\r\n" + kNewFile},
+        // The noise's first line end is LF, and it does not end in one.
+        {"binary 10 MB file", big, big + "\n" + G("[设置]\n通道=3\n")},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -177,6 +180,14 @@ TEST(WriteProfileString, ChangesOnlyTheValue) {
         EXPECT_EQ(audio::readProfileString(path, kSection, kKey), "3") << c.name;
         EXPECT_EQ(dir.listing(), "配置.ini") << c.name << ": something left behind";
     }
+}
+
+TEST(WriteProfileString, NamesMatchInAnyCaseAndKeepTheirSpelling) {
+    TempDir dir;
+    const std::string path = dir.file("a.ini");
+    writeFile(path, "[Settings]\r\nCHANNEL=1\r\n");
+    EXPECT_TRUE(audio::writeProfileString(path, "settings", "Channel", "3"));
+    EXPECT_EQ(readFile(path), "[Settings]\r\nCHANNEL=3\r\n");
 }
 
 TEST(WriteProfileString, KeepsTheFileMode) {
