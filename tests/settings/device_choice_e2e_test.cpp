@@ -1,9 +1,11 @@
 // The real program, its own audio library and the real audio server with two null sinks: the
 // output device chosen in the drop-down list 组合框1 (with mouse clicks on the dropped list)
 // is where the next clip sounds, it is stored in 配置.ini, and the next start uses it again.
+#include <gtest/gtest.h>
+
+// After gtest: Xlib defines None, which gtest uses as a name.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
