@@ -14,4 +14,5 @@ for font in /usr/share/fonts/truetype/wqy/wqy-microhei.ttc \
             /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf; do
     [ -f "$font" ] || { echo "missing font: $font" >&2; exit 1; }
 done
+export PYTHONDONTWRITEBYTECODE=1
 exec python3 "$here/make_pictures.py" "$@"
