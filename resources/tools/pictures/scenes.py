@@ -375,8 +375,9 @@ def studio_scene(c, seed, title, subtitle, wide=False):
             opacity=0.0)
     # the singer's microphone
     condenser_mic(c, W * 0.93, H * 0.24, H / 300.0 * 0.85)
-    glow_text(c, W * 0.04, H * 0.11, title, H * 0.075, weight=0.02)
-    c.text(W * 0.04 + 2, H * (0.18 if wide else 0.17), subtitle, H * (0.05 if wide else 0.036),
+    glow_text(c, W * 0.04, H * (0.12 if wide else 0.11), title, H * (0.1 if wide else 0.075),
+              weight=0.02)
+    c.text(W * 0.04 + 2, H * (0.2 if wide else 0.17), subtitle, H * (0.055 if wide else 0.036),
            fill="#bfe6ff")
 
 
