@@ -254,18 +254,6 @@ class Canvas:
             "-compose", "over", "-composite"]
         return self
 
-    def vignette(self, strength=0.5):
-        """Darken the corners a little."""
-        self.flush()
-        d = int(max(self.w, self.h) * 1.5)
-        self.args += ["(", "-size", "%dx%d" % (d, d), "radial-gradient:white-black",
-                      "-gravity", "center", "-crop", "%dx%d+0+0" % (self.w, self.h),
-                      "+repage", "-gravity", "northwest",
-                      "-level", "%d%%,100%%" % int(100 * (1 - strength)),
-                      "-evaluate", "pow", "0.6", ")",
-                      "-compose", "multiply", "-composite"]
-        return self
-
     def inset(self, sub, points):
         """Composite another canvas, warped so its corners land on the given points
         [(src x, src y, dst x, dst y), ...] (a perspective view)."""

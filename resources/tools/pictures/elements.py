@@ -62,22 +62,6 @@ def light_rays(c, ox, oy, count, color, seed=2, length=None, opacity=0.12):
     c.layer(m, blur=3)
 
 
-def floor_grid(c, y0, color=ACCENT, opacity=0.35, lines=12):
-    """A perspective grid on the floor below y0, vanishing at the centre."""
-    m = Mvg()
-    cx = c.w / 2.0
-    for i in range(-lines, lines + 1):
-        m.add(line(cx + i * c.w / (lines * 0.6), c.h, cx + i * c.w / (lines * 6.0), y0),
-              stroke=color, width=1, opacity=opacity * 0.6)
-    k = 1.0
-    y = y0
-    while y < c.h:
-        m.add(line(0, y, c.w, y), stroke=color, width=1, opacity=opacity)
-        k *= 1.45
-        y = y0 + 3 * k
-    c.layer(m, blur=0.4)
-
-
 # ---- text -----------------------------------------------------------------------------------
 
 def glow_text(c, x, y, s, size, fill="#ffffff", glow=ACCENT, font=HEI, anchor="start",

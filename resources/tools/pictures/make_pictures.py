@@ -97,7 +97,6 @@ def raw_pixels(c, tmp, name, fmt, extra=()):
 
 def make_gif(name, w, h, target, scene, tmp, log):
     """Five frames drawn at full size, sharing one palette."""
-    strip = Canvas(w, h * len(GIF_DELAYS))
     frames = []
     for i in range(len(GIF_DELAYS)):
         c = Canvas(w, h, base="#d4d0c8")
@@ -121,8 +120,7 @@ def make_gif(name, w, h, target, scene, tmp, log):
             data = encode.encode_gif(w, h, palette, frame_idx, GIF_DELAYS, target)
         except ValueError:
             continue
-        log("%d colours, pad %d" % (len(palette), target - len(data)) if False else
-            "%d colours" % len(palette))
+        log("%d colours" % len(palette))
         return data
     raise ValueError("GIF too heavy")
 

@@ -6,7 +6,7 @@ import random
 from draw import (HEI, KAI, MING, SANS, SANS_BOLD, Canvas, Mvg, circle, ellipse, line, mix,
                   n, polygon, polyline, pt, rect, rrect, shade)
 from elements import (ACCENT, BRAND, GOLD, GREEN, HOT, ORANGE, audio_waveform,
-                      condenser_mic, eq_screen, fader, floor_grid, glow_text, gradient_text,
+                      condenser_mic, eq_screen, fader, glow_text, gradient_text,
                       handheld_mic, headphones, knob, led_meter, light_rays, mixing_desk,
                       monitor_speaker, pci_card, pill, radial_spectrum, sine_wave,
                       sound_card, spectrum_bars, studio_background, vu_meter, wave_bundle)
@@ -371,8 +371,6 @@ def studio_scene(c, seed, title, subtitle, wide=False):
     mixing_desk(desk, 0, 0, dw, dh, 16 if wide else 12, seed=seed + 3, title="MASTER")
     c.inset(desk, [(0, 0, W * 0.14, H * 0.6), (dw, 0, W * 0.86, H * 0.6),
                    (0, dh, -W * 0.08, H * 1.05), (dw, dh, W * 1.08, H * 1.05)])
-    c.layer(Mvg().add(rect(0, H * 0.58, W, H * 0.62), fill="#000000"), blur=H * 0.02,
-            opacity=0.0)
     # the singer's microphone
     condenser_mic(c, W * 0.93, H * 0.24, H / 300.0 * 0.85)
     glow_text(c, W * 0.04, H * (0.12 if wide else 0.11), title, H * (0.1 if wide else 0.075),
