@@ -2,12 +2,16 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace audiolib {
 namespace {
 constexpr auto kMaxAge = std::chrono::seconds(1);
-}
+std::atomic<std::uint64_t> g_enumerations{0};
+}  // namespace
+
+std::uint64_t DeviceList::enumerations() { return g_enumerations.load(); }
 
 const char* DeviceList::intern(const std::string& text) {
     return interned_.insert(text).first->c_str();
@@ -18,6 +22,7 @@ void DeviceList::refresh(bool sdlReady) {
     stamp_ = std::chrono::steady_clock::now();
     entries_.push_back(DeviceEntry{intern("No sound"), intern(""), {}, false});
     if (!sdlReady) return;
+    g_enumerations.fetch_add(1);
     const char* driverName = SDL_GetCurrentAudioDriver();
     const char* driver = intern(driverName ? driverName : "");
     entries_.push_back(DeviceEntry{intern("Default"), driver, {}, true});

@@ -25,6 +25,8 @@ class DeviceList {
     bool stale() const;
     bool empty() const { return entries_.empty(); }
     const DeviceEntry* find(int number) const;
+    // How often any list asked the audio system for its devices (for tests).
+    static std::uint64_t enumerations();
 
   private:
     const char* intern(const std::string& text);
