@@ -70,6 +70,8 @@ size=$(stat -c %s "$tmp/m2_22k_mono_80.mp3")
 # For playback tests: a long tone, a short beep followed by silence, and a loud tone.
 mp3 tone_3s 44100 2 3 -m j -b 128
 cp "$tmp/tone_3s.mp3" "$out/"
+sox -q -n -r 44100 -c 2 -b 16 "$tmp/tone_1500.wav" synth 3 sine 1500 vol 0.5
+lame --quiet -m j -b 128 "$tmp/tone_1500.wav" "$out/tone_1500_3s.mp3"
 sox -q -n -r 44100 -c 2 -b 16 "$tmp/beep.wav" synth 0.2 sine 1000 vol 0.5 pad 0 1.3
 lame --quiet -m j -b 128 "$tmp/beep.wav" "$out/beep_then_silence.mp3"
 sox -q -n -r 44100 -c 2 -b 16 "$tmp/loud.wav" synth 2 sine 1000 vol 0.8
