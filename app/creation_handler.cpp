@@ -1,11 +1,13 @@
 #include "app/creation_handler.h"
 
+#include <QComboBox>
 #include <QSignalBlocker>
 #include <QSlider>
 
 #include "app/audio_module.h"
 #include "audio/bass_binding.h"
 #include "audio/clip_player.h"
+#include "audio/device_choice.h"
 #include "ui/main_window.h"
 
 namespace app {
@@ -17,7 +19,7 @@ void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory
     writeAudioModule(audio::bass::modulePath(), resources::AudioLibraryImage().content());
 
     // Output device and audio output.
-    audio::bass::Init(-1, 44100, 0, handle, nullptr);
+    audio::installDeviceChoice(window.control<QComboBox>("组合框1"), handle, runDirectory);
 
     // Volume: full level, the slider at its right end; setting it raises no slider event.
     audio::setPlaybackVolume(1.0f);

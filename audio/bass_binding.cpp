@@ -25,9 +25,11 @@ void* g_module = nullptr;
                                 " (cannot bind " + function + " from " + g_modulePath + ")";
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
-    auto show = [&message] {
-        QMessageBox::critical(nullptr, QStringLiteral("音频库错误"),
-                              QString::fromStdString(message));
+    auto show = [&message, function] {
+        // The title names the module file and the function too, so the box says it at a
+        // glance (and can be told apart from any other window).
+        const QString title = QString::fromStdString(g_modulePath + ": " + function);
+        QMessageBox::critical(nullptr, title, QString::fromStdString(message));
     };
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         if (QThread::currentThread() == app->thread())
