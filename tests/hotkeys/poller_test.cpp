@@ -47,6 +47,8 @@ struct PollerCase {
     std::vector<Tick> ticks;
 };
 
+void PrintTo(const PollerCase& c, std::ostream* os) { *os << c.name; }
+
 // Threads started by the poller, in start order, and the actions as they ran.
 struct Log {
     std::mutex mutex;

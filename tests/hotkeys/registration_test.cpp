@@ -38,6 +38,8 @@ struct RegistrationCase {
     std::vector<int> timerPeriods;  // one per timer started
 };
 
+void PrintTo(const RegistrationCase& c, std::ostream* os) { *os << c.name; }
+
 void PrintTo(const Entry& e, std::ostream* os) {
     *os << "{" << e.id << ", " << e.keyCode << ", " << e.modifierMask << ", " << e.secondKey
         << ", call " << e.action << "}";

@@ -28,6 +28,8 @@ struct ChoiceCase {
     std::vector<std::string> stderrHas;  // nothing on stderr when empty
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
 class SourceChoiceTest : public testing::TestWithParam<ChoiceCase> {
   protected:
     void SetUp() override {
