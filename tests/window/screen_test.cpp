@@ -60,3 +60,10 @@ TEST_F(ShownWindow, SavesScreenshot) {
 }
 
 }  // namespace
+TEST_F(ShownWindow, DebugPages) {
+    auto* tabs = window_->control<QTabWidget>("选择夹1");
+    for (int i = 3; i < 5; ++i) {
+        tabs->setCurrentIndex(i);
+        grab().save(qEnvironmentVariable("SB_BUILD_DIR") + QString("/page%1.png").arg(i));
+    }
+}
