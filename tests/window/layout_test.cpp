@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <set>
 
@@ -344,6 +346,84 @@ TEST_F(Window, OwnerDrawnButtonIsRaisedInTheSchemeColours) {
         }
     }
     EXPECT_GT(inked, 20);
+}
+
+// Pointer moves go in at the window-system level, so the toolkit picks the receiver and
+// propagates as it does for real input.
+class Pointer : public Window {
+  protected:
+    void SetUp() override {
+        Window::SetUp();
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        handle_ = window_->windowHandle();
+    }
+    void move(QPoint p) { QTest::mouseMove(handle_, p); }
+
+    QWindow* handle_ = nullptr;
+};
+
+TEST_F(Pointer, BackgroundMovesOnlyOverTheBareClientArea) {
+    struct Case {
+        const char* where;
+        QPoint point;
+        bool background;
+    };
+    const Case cases[] = {
+        {"right of the stop button", {395, 250}, true},
+        {"left of 图片框2", {1, 440}, true},
+        {"below the banner frame", {200, 488}, true},
+        {"over the hidden 透明标签4", {266, 426}, true},
+        {"a clip button", {30, 50}, false},
+        {"the tab page beside the buttons", {395, 100}, false},
+        {"a tab heading", {40, 15}, false},
+        {"a grey bar", {76, 10}, false},
+        {"标签8", {50, 360}, false},
+        {"the banner picture", {200, 300}, false},
+        {"the stop button", {350, 250}, false},
+        {"the slider", {200, 250}, false},
+        {"the device list", {250, 362}, false},
+    };
+    QSignalSpy spy(window_.get(), &ui::MainWindow::backgroundMouseMoved);
+    for (const Case& c : cases) {
+        spy.clear();
+        move(c.point);
+        move(c.point + QPoint(0, 1));  // every move counts, not only the first
+        EXPECT_EQ(spy.count(), c.background ? 2 : 0) << c.where;
+    }
+    // Dragging over a label: the label passes the move on to the window, which must still
+    // see that the pointer is over a child.
+    spy.clear();
+    QTest::mousePress(handle_, Qt::LeftButton, {}, QPoint(50, 360));
+    move(QPoint(52, 361));
+    move(QPoint(54, 362));
+    QTest::mouseRelease(handle_, Qt::LeftButton, {}, QPoint(54, 362));
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(Pointer, PictureBoxesAndTheClickAreaReportTheirEvents) {
+    auto* banner = window_->control<ui::PictureBox>("图片框1");
+    auto* animation = window_->control<ui::PictureBox>("图片框8");
+    auto* clickArea = window_->control<QLabel>("透明标签5");
+    QSignalSpy moved(banner, &ui::PictureBox::mouseMoved);
+    QSignalSpy boxPressed(animation, &ui::PictureBox::leftButtonPressed);
+    QSignalSpy areaPressed(clickArea, SIGNAL(leftButtonPressed()));
+
+    for (int i = 0; i < 3; ++i) move(QPoint(100 + i, 300));
+    EXPECT_EQ(moved.count(), 3);
+
+    QTest::mousePress(handle_, Qt::LeftButton, {}, QPoint(350, 420));  // on 图片框8
+    QTest::mouseRelease(handle_, Qt::LeftButton, {}, QPoint(350, 420));
+    QTest::mousePress(handle_, Qt::RightButton, {}, QPoint(350, 420));
+    QTest::mouseRelease(handle_, Qt::RightButton, {}, QPoint(350, 420));
+    EXPECT_EQ(boxPressed.count(), 1);
+    EXPECT_EQ(areaPressed.count(), 0);
+
+    QTest::mousePress(handle_, Qt::LeftButton, {}, QPoint(331, 412));  // the area's margin
+    EXPECT_EQ(areaPressed.count(), 1) << "the press itself, not the release";
+    QTest::mouseRelease(handle_, Qt::LeftButton, {}, QPoint(331, 412));
+    EXPECT_EQ(areaPressed.count(), 1);
+    EXPECT_EQ(boxPressed.count(), 1);
 }
 
 struct SkinCase {
