@@ -137,7 +137,9 @@ TEST_F(Window, EveryControlMatchesTheLayout) {
 
         EXPECT_EQ(w->pos(), QPoint(e.left, e.top));
         EXPECT_EQ(w->width(), e.width);
-        if (e.height >= 0) EXPECT_EQ(w->height(), e.height);
+        if (e.height >= 0) {
+            EXPECT_EQ(w->height(), e.height);
+        }
 
         EXPECT_EQ(textOf(w), QString::fromUtf8(e.text));
 
