@@ -34,7 +34,8 @@ QFont defaultGuiFont() {
 }
 
 QFont layoutFont(const char* face, int pixelHeight, int weight) {
-    QFont font = (face && *face) ? QFont(QString::fromUtf8(face)) : defaultGuiFont();
+    // No face: the system's default face for the GB2312 character set, which is 宋体.
+    QFont font(QString::fromUtf8(face && *face ? face : kSongFace));
     font.setPixelSize(pixelHeight);
     font.setWeight(static_cast<QFont::Weight>(weight));
     return font;

@@ -16,8 +16,8 @@ void installFonts();
 // The system's default GUI font (12 px, CJK sans).
 QFont defaultGuiFont();
 
-// A font of the layout: `face` empty means the default face; heights are character heights in
-// pixels; weight 400 or 700.
+// A font of the layout: `face` empty means the default face of the character set (宋体); heights
+// are character heights in pixels; weight 400 or 700.
 QFont layoutFont(const char* face, int pixelHeight, int weight);
 
 }  // namespace ui

@@ -188,6 +188,7 @@ MainWindow::MainWindow()
         applyColours(row, widget);
         const int height = row.height > 0 ? row.height : widget->sizeHint().height();
         widget->setGeometry(row.left, row.top, row.width, height);
+        if (auto* tabControl = qobject_cast<TabControl*>(widget)) tabControl->fitPages();
         if (row.cursor != Qt::ArrowCursor) widget->setCursor(row.cursor);
         if (auto* box = qobject_cast<PictureBox*>(widget); box && row.picture) {
             if (const resources::LayoutPicture* picture = resources::LayoutPictureOf(row.picture)) {

@@ -1,15 +1,14 @@
 #include "ui/owner_drawn_button.h"
 
-#include <qdrawutil.h>
-
 #include <QPainter>
 
 namespace ui {
 
 namespace {
 
-// Normal: white on mint. Hovered: red on bright green. Focused: red on mint. Pressed: the
-// border sinks and the caption moves down by one pixel.
+// Normal: red on white. Hovered: red on bright green. Pressed: white on mint, the border sunk
+// and the caption one pixel down. Focused: a mint rim inside the border. Mint also shades the
+// raised border, white lights it.
 const QColor kMint(0, 224, 128);
 const QColor kGreen(0, 255, 0);
 const QColor kRed(255, 0, 0);
@@ -30,16 +29,26 @@ void OwnerDrawnButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const bool hovered = testAttribute(Qt::WA_UnderMouse);
     const bool sunken = isDown() || isChecked();
-    const QColor fill = hovered ? kGreen : kMint;
-    const QColor ink = (hovered || hasFocus()) ? kRed : kWhite;
+    const QColor face = sunken ? kMint : hovered ? kGreen : kWhite;
+    const QColor ink = sunken ? kWhite : kRed;
 
-    QPalette shades = palette();
-    shades.setColor(QPalette::Light, kWhite);
-    shades.setColor(QPalette::Midlight, fill.lighter(130));
-    shades.setColor(QPalette::Mid, fill.darker(130));
-    shades.setColor(QPalette::Dark, fill.darker(170));
-    const QBrush brush(fill);
-    qDrawShadePanel(&painter, rect(), shades, sunken, 2, &brush);
+    // A dark mint outline, then a raised (or sunk) bevel of white and mint inside it.
+    painter.fillRect(rect(), face);
+    painter.setPen(kMint.darker(150));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    const QRect inner = rect().adjusted(1, 1, -1, -1);
+    const QColor lit = sunken ? kMint : kWhite;
+    const QColor shade = sunken ? kWhite : kMint;
+    painter.setPen(lit);
+    painter.drawLine(inner.topLeft(), inner.topRight());
+    painter.drawLine(inner.topLeft(), inner.bottomLeft());
+    painter.setPen(shade);
+    painter.drawLine(inner.bottomLeft(), inner.bottomRight());
+    painter.drawLine(inner.topRight(), inner.bottomRight());
+    if (hasFocus() && !sunken) {
+        painter.setPen(kMint);
+        painter.drawRect(rect().adjusted(3, 3, -4, -4));
+    }
 
     painter.setPen(ink);
     painter.setFont(font());

@@ -90,6 +90,13 @@ class XpStyle : public QProxyStyle {
         QProxyStyle::drawComplexControl(control, option, p, widget);
     }
 
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget) const override {
+        // Headings have fixed widths; the caption may use all of it.
+        if (element == SE_TabBarTabText) return option->rect.adjusted(1, 2, -1, 0);
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* data) const override {
         // A drop-down list drops below the field, as many rows as fit.
@@ -188,12 +195,13 @@ class XpStyle : public QProxyStyle {
         if ((slider->subControls & SC_SliderTickmarks) &&
             (slider->tickPosition & QSlider::TicksAbove) && slider->tickInterval > 0) {
             const int span = groove.width() - handle.width();
-            p->setPen(QColor(161, 161, 146));
+            const int top = slider->rect.top() + 1;
+            p->setPen(QColor(40, 40, 40));
             for (int v = slider->minimum; v <= slider->maximum; v += slider->tickInterval) {
                 const int x = groove.left() + handle.width() / 2 +
                               sliderPositionFromValue(slider->minimum, slider->maximum, v, span,
                                                       slider->upsideDown);
-                p->drawLine(x, groove.top(), x, groove.top() + 3);
+                p->drawLine(x, top, x, top + 3);
             }
         }
         // The channel: a thin sunken track.

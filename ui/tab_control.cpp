@@ -63,6 +63,10 @@ QWidget* TabControl::page(int index) const {
 
 void TabControl::resizeEvent(QResizeEvent* event) {
     QTabWidget::resizeEvent(event);
+    fitPages();
+}
+
+void TabControl::fitPages() {
     for (QWidget* sheet : sheets_) sheet->setGeometry(rect());
     tabBar()->raise();
 }

@@ -18,6 +18,9 @@ class TabControl : public QTabWidget {
     // The sheet of page `index`, or nullptr.
     QWidget* page(int index) const;
     int pageCount() const { return static_cast<int>(sheets_.size()); }
+    // Makes every page as large as the tab control again. Resize events reach a hidden
+    // widget only when it is shown, so the builder calls this after placing the control.
+    void fitPages();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -144,14 +144,14 @@ class DeviceChoiceE2E : public testing::Test {
     // list.
     void chooseItem(int item) {
         x.click(originX + kComboLeft + kComboWidth / 2, originY + kComboTop + 7);
-        XWindowAttributes list;
+        XWindowAttributes list{};
         ASSERT_TRUE(waitForDropDown(list)) << "the list did not drop down";
         std::this_thread::sleep_for(150ms);
         // The rows share the list's height (it holds exactly the three items).
         const int rowHeight = list.height / kItems;
         x.click(list.x + list.width / 3, list.y + item * rowHeight + rowHeight / 2);
         std::this_thread::sleep_for(200ms);
-        XWindowAttributes stillOpen;
+        XWindowAttributes stillOpen{};
         ASSERT_FALSE(dropDownShown(stillOpen)) << "the list is still open";
     }
 

@@ -5,6 +5,11 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QString>
+#include <ostream>
+
+// Readable QStrings in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
 
 namespace window_test {
 
