@@ -6,7 +6,7 @@ set -euo pipefail
 build=${1:-build}
 num=74
 while [ -e /tmp/.X$num-lock ]; do num=$((num + 1)); done
-Xvfb :$num -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb :$num -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 dir=$(mktemp -d)
 trap 'kill $prog $xvfb 2>/dev/null; rm -rf "$dir"' EXIT
