@@ -52,6 +52,7 @@ void showFirstSlides(MainWindow& window) {
 void startSlideshowTimer(MainWindow& window) {
     auto* clock = window.control<QTimer>("时钟1");
     if (!clock) return;
+    clock->setTimerType(Qt::PreciseTimer);  // a coarse timer may run 5 % early or late
     clock->setInterval(kPeriodMs);
     QObject::connect(clock, &QTimer::timeout, &window, [&window] { onClockTick(window); });
     clock->start();

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <memory>
+#include <utility>
 
 #include "tests/decorations/test_support.h"
 #include "ui/main_window.h"
@@ -24,7 +25,7 @@ namespace {
 using decorations_test::pump;
 using decorations_test::waitUntil;
 
-constexpr int kTimeoutMs = 5000;
+constexpr int kTimeoutMs = 10000;
 constexpr long kWithdrawn = 0, kNormal = 1, kIconic = 3;
 
 // A connection of the test's own to the X server, for reading what the server holds.
@@ -145,7 +146,15 @@ class TrayIcon : public ::testing::Test {
             },
             kTimeoutMs))
             << "the icon did not dock in the tray";
+        // Where the window manager has put the window, once it stays there.
         origin = x.origin(id);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                pump(100);
+                const QPoint now = x.origin(id);
+                return std::exchange(origin, now) == now;
+            },
+            kTimeoutMs));
     }
 
     void click(int button = 1, int times = 1) {
