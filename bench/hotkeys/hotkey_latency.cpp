@@ -49,7 +49,9 @@ void measureLatency(int presses) {
     Display* keyboard = XOpenDisplay(nullptr);
     const KeyCode f9 = XKeysymToKeycode(keyboard, XK_F9);
     std::mt19937 random(42);
-    std::uniform_int_distribution<int> gap(5, 25);  // lands at every phase of the tick
+    // Held and released for 20 to 40 ms, as fingers do: every phase of the tick, and never a
+    // press so short that it falls between two ticks (which a positive key code ignores).
+    std::uniform_int_distribution<int> gap(20, 40);
     std::vector<double> latencies;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     for (int i = 0; i < presses; ++i) {
