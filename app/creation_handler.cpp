@@ -9,6 +9,7 @@
 #include "audio/clip_player.h"
 #include "audio/device_choice.h"
 #include "ui/main_window.h"
+#include "ui/skin.h"
 
 namespace app {
 
@@ -17,6 +18,9 @@ void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory
 
     // The audio library module beside the program.
     writeAudioModule(audio::bass::modulePath(), resources::AudioLibraryImage().content());
+
+    // Visual style: the XP-like skin, colour scheme 3.
+    ui::applySkin(3);
 
     // Output device and audio output.
     audio::installDeviceChoice(window.control<QComboBox>("组合框1"), handle, runDirectory);

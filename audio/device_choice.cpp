@@ -53,9 +53,7 @@ void selectItem(QComboBox* list, long long k) {
 
 }  // namespace
 
-std::string settingsFilePath(const std::string& runDirectory) {
-    return runDirectory + "/配置.ini";
-}
+std::string settingsFilePath(const std::string& runDirectory) { return runDirectory + "/配置.ini"; }
 
 int parseDeviceNumber(std::string_view gbkText) {
     std::string s = halfWidth(gbkText);

@@ -32,8 +32,7 @@ std::string convert(const char* to, const char* from, std::string_view in) {
         --srcLeft;
         if (errno == EILSEQ) {
             // Skip the rest of a UTF-8 sequence at once, so one character gives one '?'.
-            while (utf8Source && srcLeft > 0 &&
-                   (static_cast<unsigned char>(*src) & 0xC0) == 0x80) {
+            while (utf8Source && srcLeft > 0 && (static_cast<unsigned char>(*src) & 0xC0) == 0x80) {
                 ++src;
                 --srcLeft;
             }

@@ -165,8 +165,8 @@ Line parseLine(const Scanner& scan, std::size_t begin) {
 struct Location {
     bool sectionFound = false;
     bool keyFound = false;
-    Line key;                  // valid when keyFound
-    Line lastInSection;        // the header or the section's last key line
+    Line key;            // valid when keyFound
+    Line lastInSection;  // the header or the section's last key line
 };
 
 Location locate(const Scanner& scan, std::size_t start, std::string_view section,
@@ -316,8 +316,8 @@ std::string readProfileString(const std::string& path, std::string_view section,
     return value;
 }
 
-bool writeProfileString(const std::string& path, std::string_view section,
-                        std::string_view key, std::string_view value) {
+bool writeProfileString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value) {
     std::string text;
     struct stat st {};
     bool exists = false;

@@ -24,7 +24,7 @@ std::string readProfileString(const std::string& path, std::string_view section,
 // same directory, flushed to disk, then renamed over it), so a failure at any point leaves
 // the old file whole. False when the file could not be written (read-only file or
 // directory, full disk, unreadable old file).
-bool writeProfileString(const std::string& path, std::string_view section,
-                        std::string_view key, std::string_view value);
+bool writeProfileString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value);
 
 }  // namespace audio
