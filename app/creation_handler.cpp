@@ -8,6 +8,7 @@
 #include "audio/bass_binding.h"
 #include "audio/clip_player.h"
 #include "audio/device_choice.h"
+#include "hotkeys/function_keys.h"
 #include "ui/main_window.h"
 #include "ui/skin.h"
 
@@ -18,6 +19,9 @@ void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory
 
     // The audio library module beside the program.
     writeAudioModule(audio::bass::modulePath(), resources::AudioLibraryImage().content());
+
+    // Hotkeys F1 to F12; the first registration starts the poll timer.
+    hotkeys::registerFunctionKeys();
 
     // Visual style: the XP-like skin, colour scheme 3.
     ui::applySkin(3);

@@ -10,6 +10,9 @@
 #include "app/run_directory.h"
 #include "audio/bass_binding.h"
 #include "audio/clip_handlers.h"
+#include "hotkeys/hotkey_poller.h"
+#include "hotkeys/hotkey_table.h"
+#include "hotkeys/source_choice.h"
 #include "ui/main_window.h"
 
 namespace app {
@@ -18,6 +21,10 @@ int run(int argc, char** argv) {
     QApplication application(argc, argv);
     const std::string& runDir = fixRunDirectory();
     audio::bass::setModulePath(runDir + "/" + kModuleFileName);
+
+    hotkeys::createHotkeyTable();
+    // Where the poller reads the keys from: X11, or evdev under Wayland.
+    hotkeys::installKeyStateSource(hotkeys::chooseKeyStateSource());
 
     auto* window = new ui::MainWindow;
     audio::installClipHandlers(*window);

@@ -26,14 +26,14 @@ constexpr char kStudioText[] =
 
 constexpr const char* kWin = nullptr;
 constexpr const char* kTab = kTabControlName;
-constexpr FontSpec kSong14{kSongFace, 14, 400};
-constexpr FontSpec kKai16{kKaiFace, 16, 400};
-constexpr FontSpec kKai19Bold{kKaiFace, 19, 700};
-constexpr FontSpec kYaHei14{kYaHeiFace, 14, 400};
-constexpr FontSpec kPlain12{nullptr, 12, 400};
-constexpr FontSpec kPlain14{nullptr, 14, 400};
-constexpr FontSpec kBold12{nullptr, 12, 700};
-constexpr FontSpec kBold14{nullptr, 14, 700};
+constexpr TextFont kSong14{kSongFace, 14, 400};
+constexpr TextFont kKai16{kKaiFace, 16, 400};
+constexpr TextFont kKai19Bold{kKaiFace, 19, 700};
+constexpr TextFont kYaHei14{kYaHeiFace, 14, 400};
+constexpr TextFont kPlain12{nullptr, 12, 400};
+constexpr TextFont kPlain14{nullptr, 14, 400};
+constexpr TextFont kBold12{nullptr, 12, 700};
+constexpr TextFont kBold14{nullptr, 14, 700};
 constexpr auto kArrow = Qt::ArrowCursor;
 constexpr auto kHand = Qt::PointingHandCursor;
 constexpr auto kPlain = Align::Default;

@@ -32,13 +32,13 @@ enum class Align {
 // An RGB colour as 0xRRGGBB; kDefault leaves the system colour.
 inline constexpr int kDefault = -1;
 
-struct FontSpec {
+struct TextFont {
     const char* face;  // nullptr: the default face; ignored when pixelHeight is 0
     int pixelHeight;   // 0: the default GUI font
     int weight;        // 400 or 700
 };
 
-inline constexpr FontSpec kDefaultFont{nullptr, 0, 400};
+inline constexpr TextFont kDefaultFont{nullptr, 0, 400};
 
 struct Control {
     Kind kind;
@@ -47,7 +47,7 @@ struct Control {
     int page;                      // page of 选择夹1 for its children, else -1
     int left, top, width, height;  // height 0: the control's natural height
     const char* text;              // "\r\n" is a line break
-    FontSpec font;
+    TextFont font;
     int textColour;
     int background;
     Align align;

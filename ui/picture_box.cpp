@@ -12,6 +12,7 @@ namespace ui {
 struct PictureBox::Private {
     QByteArray bytes;
     QImage image;               // a still picture, at its own size
+    bool decoded = false;       // still pictures are decoded when first painted
     QBuffer* buffer = nullptr;  // an animated picture reads from here
     QMovie* movie = nullptr;
     QImage scaled;  // the still picture stretched to the box, made again when the size changes
@@ -39,6 +40,7 @@ void PictureBox::setPicture(const QByteArray& bytes) {
     d->bytes = bytes;
     d->image = QImage();
     d->scaled = QImage();
+    d->decoded = false;
     if (pictureFormat(d->bytes) == PictureFormat::Gif) {
         d->buffer = new QBuffer(&d->bytes);
         d->buffer->open(QIODevice::ReadOnly);
@@ -46,8 +48,6 @@ void PictureBox::setPicture(const QByteArray& bytes) {
         d->movie->setCacheMode(QMovie::CacheAll);
         connect(d->movie, &QMovie::frameChanged, this, [this] { update(); });
         d->movie->start();
-    } else if (!d->bytes.isEmpty()) {
-        d->image = decodePicture(d->bytes);
     }
     update();
 }
@@ -66,6 +66,10 @@ void PictureBox::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(rect(), d->movie->currentImage());
         return;
+    }
+    if (!d->decoded) {
+        d->decoded = true;
+        if (!d->bytes.isEmpty()) d->image = decodePicture(d->bytes);
     }
     if (d->image.isNull()) return;
     if (d->scaled.size() != size()) {
