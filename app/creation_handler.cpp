@@ -9,8 +9,11 @@
 #include "audio/clip_player.h"
 #include "audio/device_choice.h"
 #include "hotkeys/function_keys.h"
+#include "ui/banner.h"
 #include "ui/main_window.h"
 #include "ui/skin.h"
+#include "ui/slideshow.h"
+#include "ui/tray.h"
 
 namespace app {
 
@@ -25,6 +28,16 @@ void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory
 
     // Visual style: the XP-like skin, colour scheme 3.
     ui::applySkin(3);
+
+    // Slideshow pictures, then the period of 时钟1, which has been stopped until now.
+    ui::showFirstSlides(window);
+    ui::startSlideshowTimer(window);
+
+    // Contact banner text.
+    ui::setBannerText(window);
+
+    // Tray icon.
+    ui::installTrayIcon(window);
 
     // Output device and audio output.
     audio::installDeviceChoice(window.control<QComboBox>("组合框1"), handle, runDirectory);

@@ -13,6 +13,8 @@
 #include "hotkeys/hotkey_poller.h"
 #include "hotkeys/hotkey_table.h"
 #include "hotkeys/source_choice.h"
+#include "ui/gallery.h"
+#include "ui/links.h"
 #include "ui/main_window.h"
 
 namespace app {
@@ -28,6 +30,8 @@ int run(int argc, char** argv) {
 
     auto* window = new ui::MainWindow;
     audio::installClipHandlers(*window);
+    ui::installGallery(*window);
+    ui::installLinks(*window);
     // The window hides into the tray and may come back, so only its close ends the loop.
     application.setQuitOnLastWindowClosed(false);
     window->setCloseQueryHandler([] {

@@ -77,3 +77,13 @@ SB_EXPORT void audiolib_internal_set_first_sample_hook(void (*hook)(std::uint32_
 SB_EXPORT std::uint64_t audiolib_internal_enumeration_count(void) {
     return audiolib::DeviceList::enumerations();
 }
+
+// Internal, for benchmarks: the open output's format and period.
+SB_EXPORT int audiolib_internal_output_info(int* rate, int* channels, int* periodFrames) {
+    int r = 0, c = 0, p = 0;
+    if (!lib().outputInfo(r, c, p)) return 0;
+    if (rate) *rate = r;
+    if (channels) *channels = c;
+    if (periodFrames) *periodFrames = p;
+    return 1;
+}

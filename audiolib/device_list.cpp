@@ -25,20 +25,16 @@ void DeviceList::refresh(bool sdlReady) {
     g_enumerations.fetch_add(1);
     const char* driverName = SDL_GetCurrentAudioDriver();
     const char* driver = intern(driverName ? driverName : "");
+    // Only "Default" is flagged as the system default: SDL_GetDefaultAudioInfo would tell which
+    // named device that is, but SDL 2.26's PulseAudio backend reads the default sink's name
+    // there while its hotplug thread may free it.
     entries_.push_back(DeviceEntry{intern("Default"), driver, {}, true});
-    std::string defaultName;
-    char* name = nullptr;
-    SDL_AudioSpec spec{};
-    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name) {
-        defaultName = name;
-        SDL_free(name);
-    }
     int count = SDL_GetNumAudioDevices(0);
     for (int i = 0; i < count; ++i) {
         const char* deviceName = SDL_GetAudioDeviceName(i, 0);
         if (!deviceName || !*deviceName) continue;
         std::string copy = deviceName;
-        entries_.push_back(DeviceEntry{intern(copy), driver, copy, copy == defaultName});
+        entries_.push_back(DeviceEntry{intern(copy), driver, copy, false});
     }
 }
 

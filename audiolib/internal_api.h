@@ -11,4 +11,6 @@ void audiolib_internal_set_first_sample_hook(void (*hook)(std::uint32_t handle,
                                                           std::uint64_t steadyNs));
 // How many times the device list was fetched from the audio system.
 std::uint64_t audiolib_internal_enumeration_count(void);
+// The open output's rate, channel count and device period in frames; 0 when not initialised.
+int audiolib_internal_output_info(int* rate, int* channels, int* periodFrames);
 }

@@ -236,4 +236,13 @@ bool Library::free(int& error) {
     return true;
 }
 
+bool Library::outputInfo(int& rate, int& channels, int& periodFrames) {
+    std::lock_guard lock(mutex_);
+    if (!initialised_) return false;
+    rate = mixer_->format().rate;
+    channels = mixer_->format().channels;
+    periodFrames = mixer_->periodFrames();
+    return true;
+}
+
 }  // namespace audiolib

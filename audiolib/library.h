@@ -29,6 +29,9 @@ class Library {
     bool stop(DWORD handle, int& error);
     bool freeStream(DWORD handle, int& error);
     bool free(int& error);
+    // The open output's rate, channel count and period in frames; false when not initialised
+    // (period 0 for "no sound").
+    bool outputInfo(int& rate, int& channels, int& periodFrames);
 
   private:
     Library() = default;

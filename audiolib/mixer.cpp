@@ -41,6 +41,14 @@ std::unique_ptr<Mixer> Mixer::silent(int rate) {
     return std::unique_ptr<Mixer>(new Mixer(OutputFormat{rate, 2}));
 }
 
+std::unique_ptr<Mixer> Mixer::offline(OutputFormat format, int periodFrames) {
+    std::unique_ptr<Mixer> mixer(new Mixer(format));
+    mixer->mixes_ = true;
+    mixer->periodFrames_ = periodFrames;
+    mixer->scratch_.resize(static_cast<std::size_t>(periodFrames) * format.channels);
+    return mixer;
+}
+
 std::unique_ptr<Mixer> Mixer::open(const char* sdlName, int rate) {
     std::unique_ptr<Mixer> mixer(new Mixer(OutputFormat{rate, 2}));
     SDL_AudioSpec want{};
@@ -57,6 +65,7 @@ std::unique_ptr<Mixer> Mixer::open(const char* sdlName, int rate) {
     if (id == 0) return nullptr;
     // The callback cannot run before the device is unpaused, so these need no lock.
     mixer->device_ = id;
+    mixer->mixes_ = true;
     mixer->format_ = OutputFormat{have.freq, have.channels};
     mixer->periodFrames_ = have.samples;
     mixer->rampFrames_ =
@@ -79,7 +88,7 @@ void Mixer::play(const std::shared_ptr<Stream>& stream, bool restart) {
     std::lock_guard lock(mutex_);
     if (restart || stream->ended) stream->restart = true;
     stream->playing = true;
-    if (device_ != 0 && !stream->inMix) {
+    if (mixes_ && !stream->inMix) {
         stream->inMix = true;
         active_.push_back(stream);
     }
@@ -109,24 +118,28 @@ void Mixer::takeRetired(std::vector<std::shared_ptr<Stream>>& out) {
 
 void SDLCALL Mixer::callback(void* self, Uint8* bytes, int length) {
     auto* mixer = static_cast<Mixer*>(self);
-    auto* out = reinterpret_cast<float*>(bytes);
-    const std::size_t channels = static_cast<std::size_t>(mixer->format_.channels);
-    std::size_t frames = static_cast<std::size_t>(length) / (sizeof(float) * channels);
-    std::memset(bytes, 0, static_cast<std::size_t>(length));
-    const std::size_t chunk = mixer->scratch_.size() / channels;
+    const std::size_t frameBytes =
+        sizeof(float) * static_cast<std::size_t>(mixer->format_.channels);
+    mixer->render(reinterpret_cast<float*>(bytes), static_cast<std::size_t>(length) / frameBytes);
+}
+
+void Mixer::render(float* out, std::size_t frames) {
+    const std::size_t channels = static_cast<std::size_t>(format_.channels);
+    std::memset(out, 0, frames * channels * sizeof(float));
+    const std::size_t chunk = scratch_.size() / channels;
     for (std::size_t done = 0; done < frames && chunk > 0;) {
         std::size_t n = std::min(chunk, frames - done);
-        mixer->mix(out + done * channels, n);
+        mix(out + done * channels, n);
         done += n;
     }
     // Several streams may add up past full scale: clip rather than let the device wrap.
     for (std::size_t i = 0; i < frames * channels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
     FirstSampleHook hook = g_firstSampleHook.load(std::memory_order_relaxed);
-    if (hook && !mixer->started_.empty()) {
+    if (hook && !started_.empty()) {
         std::uint64_t now = steadyNowNs();
-        for (std::uint32_t h : mixer->started_) hook(h, now);
+        for (std::uint32_t h : started_) hook(h, now);
     }
-    mixer->started_.clear();
+    started_.clear();
 }
 
 void Mixer::mix(float* out, std::size_t frames) {

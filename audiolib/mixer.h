@@ -27,6 +27,8 @@ class Mixer {
     static std::unique_ptr<Mixer> open(const char* sdlName, int rate);
     // A mixer without a device: streams can be made and played, nothing sounds.
     static std::unique_ptr<Mixer> silent(int rate);
+    // A mixer without a device that mixes when render() is called (benchmarks).
+    static std::unique_ptr<Mixer> offline(OutputFormat format, int periodFrames);
     ~Mixer();
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
@@ -46,6 +48,9 @@ class Mixer {
     void takeRetired(std::vector<std::shared_ptr<Stream>>& out);
     // Stops the device; the callback has returned for good when this returns.
     void close();
+    // Mixes the next `frames` frames of every playing stream into out (what the device's
+    // callback does each period). Audio thread only.
+    void render(float* out, std::size_t frames);
 
   private:
     explicit Mixer(OutputFormat format);
@@ -56,6 +61,7 @@ class Mixer {
     std::size_t fadeOut(Stream& s, float* out, std::size_t frames);
 
     SDL_AudioDeviceID device_ = 0;
+    bool mixes_ = false;  // render() runs: an open device or an offline mixer
     OutputFormat format_;
     int periodFrames_ = 0;
     std::size_t rampFrames_ = 1;

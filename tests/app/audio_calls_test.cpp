@@ -17,6 +17,7 @@
 #include "audio/bass_binding.h"
 #include "audio/clip_handlers.h"
 #include "audio/clip_player.h"
+#include "hotkeys/hotkey_table.h"
 #include "resources/store.h"
 #include "ui/main_window.h"
 
@@ -67,6 +68,7 @@ void click(const char* name) {
 // The tests run in order in one process, as one session of the program.
 
 TEST(AudioCalls, StartUpInitialisesTheDefaultDeviceAfterTheDeviceLoop) {
+    hotkeys::createHotkeyTable();
     g_window = new ui::MainWindow;
     audio::installClipHandlers(*g_window);
     g_window->setCloseQueryHandler(app::onCloseQuery);

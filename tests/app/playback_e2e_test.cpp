@@ -65,9 +65,9 @@ protected:
 TEST_F(Playback, ClickIsHeardAtOnceOnTheDefaultDevice) {
     const size_t mark = recorder.size();
     clickButton(3);
-    const auto pcm = recorded(mark, 600ms);
+    const auto pcm = recorded(mark, 1500ms);
     const long onset = testsupport::firstLoudSample(pcm, 0.01);
-    ASSERT_GE(onset, 0) << "nothing heard";
+    ASSERT_GE(onset, 0) << "nothing heard within 1.5 s";
     // From the click's release to the first sound, read off the recording itself.
     EXPECT_LE(onset, 100 * kRate / 1000) << "first sound after " << onset * 1000 / kRate << " ms";
 }

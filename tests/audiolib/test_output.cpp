@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,13 +31,27 @@ std::span<const int16_t> window(const std::vector<int16_t>& pcm, long from, long
     return std::span<const int16_t>(pcm).subspan(size_t(from), size_t(to - from));
 }
 
-// Level of a sine of `hz` between two sample indices: the median over 50 ms windows, so that a
-// short dropout of a loaded machine does not count.
+// True when a stretch holds a dropout: a run of exact zeros, which no tone of ours has but a
+// loaded machine gives when the server runs short of samples.
+bool hasDropout(std::span<const int16_t> pcm) {
+    int zeros = 0;
+    for (int16_t x : pcm) {
+        zeros = x == 0 ? zeros + 1 : 0;
+        if (zeros >= 8) return true;
+    }
+    return false;
+}
+
+// Level of a sine of `hz` between two sample indices: the median over the 50 ms windows free
+// of dropouts. NaN when fewer than three such windows are left.
 double tone(const std::vector<int16_t>& pcm, long from, long to, double hz = 1000) {
     std::vector<double> levels;
-    for (long i = std::max(0L, from); i + 50 * kMs <= std::min(to, long(pcm.size())); i += 50 * kMs)
-        levels.push_back(testsupport::toneAmplitude(window(pcm, i, i + 50 * kMs), hz, kRate));
-    if (levels.empty()) return 0.0;
+    for (long i = std::max(0L, from); i + 50 * kMs <= std::min(to, long(pcm.size()));
+         i += 50 * kMs) {
+        auto w = window(pcm, i, i + 50 * kMs);
+        if (!hasDropout(w)) levels.push_back(testsupport::toneAmplitude(w, hz, kRate));
+    }
+    if (levels.size() < 3) return std::nan("");
     std::nth_element(levels.begin(), levels.begin() + long(levels.size() / 2), levels.end());
     return levels[levels.size() / 2];
 }
@@ -121,7 +136,7 @@ TEST_F(BassOutput, ListsTheServersSinksByDescriptionInOneEnumeration) {
     ASSERT_NE(a, names.end());
     ASSERT_NE(b, names.end());
     for (DWORD f : flags) EXPECT_TRUE(f & BASS_DEVICE_ENABLED);
-    EXPECT_TRUE(flags[size_t(a - names.begin())] & BASS_DEVICE_DEFAULT);
+    EXPECT_TRUE(flags[0] & BASS_DEVICE_DEFAULT);
     EXPECT_FALSE(flags[size_t(b - names.begin())] & BASS_DEVICE_DEFAULT);
     EXPECT_FALSE(BASS_GetDeviceInfo(DWORD(names.size() + 1), &info));
 
