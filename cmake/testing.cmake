@@ -2,8 +2,8 @@
 # always stopped again.
 #
 #   sb_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [NEEDS x11 pulse] [ENV ...]
-#               [RESOURCE_LOCK ...] [TIMEOUT s])
-# builds a GoogleTest executable and registers it. NEEDS x11 gives it DISPLAY of the test X
+#               [RESOURCE_LOCK ...] [TIMEOUT s] [OWN_MAIN])
+# builds a GoogleTest executable (with gtest_main unless OWN_MAIN) and registers it. NEEDS x11 gives it DISPLAY of the test X
 # server, NEEDS pulse gives it PULSE_SERVER of the test audio server (two null sinks "Test Sink
 # A", the default, and "Test Sink B") and serialises it against other audio tests.
 
@@ -12,10 +12,14 @@ set(SB_PULSE_DIR ${SB_TEST_STATE_DIR}/pulse)
 set(SB_PULSE_SERVER unix:${SB_PULSE_DIR}/native)
 
 function(sb_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;NEEDS;ENV;RESOURCE_LOCK" ${ARGN})
+    cmake_parse_arguments(T "OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;NEEDS;ENV;RESOURCE_LOCK" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
-                                          Threads::Threads)
+    if(T_OWN_MAIN)
+        target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest Threads::Threads)
+    else()
+        target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
+                                              Threads::Threads)
+    endif()
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
     add_test(NAME ${name} COMMAND ${name})
     set(env ${T_ENV} "SB_BUILD_DIR=${CMAKE_BINARY_DIR}" "SB_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
