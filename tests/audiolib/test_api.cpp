@@ -49,11 +49,10 @@ TEST_F(BassApi, NoSoundDeviceMakesAndPlaysStreams) {
 
 TEST_F(BassApi, EveryClipVariantMakesAStream) {
     ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
-    for (const char* file :
-         {"m1_44k_stereo_320.mp3", "m2_22k_mono_80.mp3", "m2_16k_mono_32.mp3",
-          "m2_24k_stereo_64.mp3", "m25_11k_mono_24.mp3", "m1_44k_vbr_xing.mp3",
-          "id3v23_xing_id3v1.mp3", "id3v24_info_id3v1.mp3", "zeros626_m1.mp3",
-          "zeros261_m2_id3v1.mp3", "truncated_m2.mp3"}) {
+    for (const char* file : {"m1_44k_stereo_320.mp3", "m2_22k_mono_80.mp3", "m2_16k_mono_32.mp3",
+                             "m2_24k_stereo_64.mp3", "m25_11k_mono_24.mp3", "m1_44k_vbr_xing.mp3",
+                             "id3v23_xing_id3v1.mp3", "id3v24_info_id3v1.mp3", "zeros626_m1.mp3",
+                             "zeros261_m2_id3v1.mp3", "truncated_m2.mp3"}) {
         SCOPED_TRACE(file);
         auto bytes = loadFixture(file);
         HSTREAM h = BASS_StreamCreateFile(1, bytes.data(), 0, bytes.size(), 0);
