@@ -5,7 +5,7 @@
 #               [RESOURCE_LOCK ...] [TIMEOUT s] [OWN_MAIN])
 # builds a GoogleTest executable (with gtest_main unless OWN_MAIN) and registers it. NEEDS x11 gives it DISPLAY of the test X
 # server, NEEDS pulse gives it PULSE_SERVER of the test audio server (two null sinks "Test Sink
-# A", the default, and "Test Sink B") and serialises it against other audio tests.
+# A", the default, and "Test Sink B"); tests that need either part run one at a time.
 
 set(SB_TEST_STATE_DIR ${CMAKE_BINARY_DIR}/test-state)
 set(SB_PULSE_DIR ${SB_TEST_STATE_DIR}/pulse)
@@ -31,6 +31,9 @@ function(sb_add_test name)
         list(APPEND env "DISPLAY=:${SB_TEST_DISPLAY}")
         list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=offscreen$")
         list(APPEND env "QT_QPA_PLATFORM=xcb")
+        # One X test at a time: they place windows at the same centred spot and read the
+        # screen back, so a window of another test must not lie over theirs.
+        list(APPEND locks sb_x11)
     endif()
     if("pulse" IN_LIST T_NEEDS)
         list(APPEND fixtures sb_pulse)
