@@ -47,8 +47,7 @@ enum : int {
 
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid);
 BOOL BASS_GetDeviceInfo(DWORD device, BASS_DEVICEINFO* info);
-HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length,
-                              DWORD flags);
+HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags);
 BOOL BASS_ChannelPlay(DWORD handle, BOOL restart);
 BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value);
 BOOL BASS_ChannelStop(DWORD handle);

@@ -9,7 +9,7 @@
 namespace audiolib {
 
 class Mp3Decoder {
-public:
+  public:
     // Opens an MPEG audio stream held in [data, data + size). The bytes are not copied and
     // must outlive the decoder. nullptr when the bytes hold no MPEG audio.
     static std::unique_ptr<Mp3Decoder> open(const std::uint8_t* data, std::size_t size);
@@ -22,6 +22,9 @@ public:
     virtual std::size_t read(float* out, std::size_t maxFrames) = 0;
     // Back to the first frame.
     virtual bool rewind() = 0;
+    // Length in frames as far as the stream tells it (Xing/Info header or an estimate from
+    // the bitrate), -1 when unknown.
+    virtual long long lengthFrames() const = 0;
 };
 
 }  // namespace audiolib

@@ -2,20 +2,24 @@
 # always stopped again.
 #
 #   sb_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [NEEDS x11 pulse] [ENV ...]
-#               [RESOURCE_LOCK ...] [TIMEOUT s])
-# builds a GoogleTest executable and registers it. NEEDS x11 gives it DISPLAY of the test X
+#               [RESOURCE_LOCK ...] [TIMEOUT s] [OWN_MAIN])
+# builds a GoogleTest executable (with gtest_main unless OWN_MAIN) and registers it. NEEDS x11 gives it DISPLAY of the test X
 # server, NEEDS pulse gives it PULSE_SERVER of the test audio server (two null sinks "Test Sink
-# A", the default, and "Test Sink B") and serialises it against other audio tests.
+# A", the default, and "Test Sink B"); tests that need either part run one at a time.
 
 set(SB_TEST_STATE_DIR ${CMAKE_BINARY_DIR}/test-state)
 set(SB_PULSE_DIR ${SB_TEST_STATE_DIR}/pulse)
 set(SB_PULSE_SERVER unix:${SB_PULSE_DIR}/native)
 
 function(sb_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;NEEDS;ENV;RESOURCE_LOCK" ${ARGN})
+    cmake_parse_arguments(T "OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;NEEDS;ENV;RESOURCE_LOCK" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
-                                          Threads::Threads)
+    if(T_OWN_MAIN)
+        target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest Threads::Threads)
+    else()
+        target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
+                                              Threads::Threads)
+    endif()
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
     add_test(NAME ${name} COMMAND ${name})
     set(env ${T_ENV} "SB_BUILD_DIR=${CMAKE_BINARY_DIR}" "SB_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
@@ -27,6 +31,9 @@ function(sb_add_test name)
         list(APPEND env "DISPLAY=:${SB_TEST_DISPLAY}")
         list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=offscreen$")
         list(APPEND env "QT_QPA_PLATFORM=xcb")
+        # One X test at a time: they place windows at the same centred spot and read the
+        # screen back, so a window of another test must not lie over theirs.
+        list(APPEND locks sb_x11)
     endif()
     if("pulse" IN_LIST T_NEEDS)
         list(APPEND fixtures sb_pulse)

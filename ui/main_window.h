@@ -9,7 +9,7 @@ namespace ui {
 
 class MainWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     MainWindow();
     ~MainWindow() override;
 
@@ -22,15 +22,15 @@ public:
     // The close-query handler; it gives no answer, so the close always goes ahead.
     void setCloseQueryHandler(std::function<void()> handler);
 
-signals:
+  signals:
     // The mouse moved over the window's own client area, not over any child control.
     void backgroundMouseMoved();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
-private:
+  private:
     std::function<void()> closeQuery_;
 };
 

@@ -12,7 +12,7 @@ namespace ui {
 
 class PictureBox : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PictureBox(QWidget* parent = nullptr);
     ~PictureBox() override;
 
@@ -23,16 +23,16 @@ public:
     // A copy of the bytes last set, owned by the caller.
     QByteArray picture() const;
 
-signals:
+  signals:
     void mouseMoved();
     void leftButtonPressed();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     struct Private;
     Private* d;
 };

@@ -20,9 +20,9 @@ bool SinkRecorder::start() {
     if (pipe(fds) != 0) return false;
     std::string device = sink_ + ".monitor";
     std::string rate = std::to_string(kRate);
-    std::vector<std::string> args = {"parec",        "-d",         device,       "--raw",
-                                     "--format=s16le", "--channels=1", "--rate=" + rate,
-                                     "--latency-msec=10"};
+    std::vector<std::string> args = {
+        "parec",          "-d",           device,           "--raw",
+        "--format=s16le", "--channels=1", "--rate=" + rate, "--latency-msec=10"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

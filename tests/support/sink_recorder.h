@@ -13,7 +13,7 @@
 namespace testsupport {
 
 class SinkRecorder {
-public:
+  public:
     static constexpr int kRate = 48000;
 
     // sink: the sink's name, e.g. "test_sink_b"; its ".monitor" source is recorded.
@@ -30,7 +30,7 @@ public:
     std::vector<int16_t> snapshot() const;
     size_t size() const;
 
-private:
+  private:
     void readLoop(int fd);
 
     std::string sink_;

@@ -1,0 +1,58 @@
+#include "app/creation_handler.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include "app/audio_module.h"
+#include "audio/bass_binding.h"
+#include "audio/clip_player.h"
+#include "audio/device_choice.h"
+#include "hotkeys/function_keys.h"
+#include "ui/banner.h"
+#include "ui/main_window.h"
+#include "ui/skin.h"
+#include "ui/slideshow.h"
+#include "ui/tray.h"
+
+namespace app {
+
+void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory) {
+    void* handle = reinterpret_cast<void*>(window.winId());
+
+    // The audio library module beside the program.
+    writeAudioModule(audio::bass::modulePath(), resources::AudioLibraryImage().content());
+
+    // Hotkeys F1 to F12; the first registration starts the poll timer.
+    hotkeys::registerFunctionKeys();
+
+    // Visual style: the XP-like skin, colour scheme 3.
+    ui::applySkin(3);
+
+    // Slideshow pictures, then the period of 时钟1, which has been stopped until now.
+    ui::showFirstSlides(window);
+    ui::startSlideshowTimer(window);
+
+    // Contact banner text.
+    ui::setBannerText(window);
+
+    // Tray icon.
+    ui::installTrayIcon(window);
+
+    // Output device and audio output.
+    audio::installDeviceChoice(window.control<QComboBox>("组合框1"), handle, runDirectory);
+
+    // Volume: full level, the slider at its right end; setting it raises no slider event.
+    audio::setPlaybackVolume(1.0f);
+    if (auto* slider = window.control<QSlider>("滑块条1")) {
+        const QSignalBlocker blocker(slider);
+        slider->setValue(static_cast<int>(audio::PlaybackVolume() * 50));
+    }
+
+    // Focus.
+    window.setFocus(Qt::OtherFocusReason);
+}
+
+void onCloseQuery() { audio::bass::Free(); }
+
+}  // namespace app

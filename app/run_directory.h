@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace app {
+
+// The directory of the running executable (/proc/self/exe), without a trailing slash.
+std::string executableDirectory();
+// Fixes the run directory: the executable's directory, made the current directory.
+const std::string& fixRunDirectory();
+const std::string& runDirectory();
+
+}  // namespace app

@@ -1,0 +1,115 @@
+#include "audio/device_choice.h"
+
+#include <QComboBox>
+#include <QString>
+#include <climits>
+#include <cstdint>
+
+#include "audio/bass_binding.h"
+#include "audio/gbk.h"
+#include "audio/settings_file.h"
+
+namespace audio {
+
+namespace {
+
+constexpr DWORD kFrequency = 44100;
+constexpr int kLastDevice = 128;
+constexpr std::size_t kValueBuffer = 10240;
+
+// Full-width GBK digits, signs and letters (A3 A1..A3 FE) become ASCII, the ideographic space
+// (A1 A1) a space; every other two-byte character stays whole, so its second byte is never
+// taken for a character of its own.
+std::string halfWidth(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (gbk::isLeadByte(b) && i + 1 < text.size()) {
+            auto next = static_cast<unsigned char>(text[i + 1]);
+            if (b == 0xA3 && next >= 0xA1 && next <= 0xFE) {
+                out.push_back(static_cast<char>(next - 0x80));
+            } else if (b == 0xA1 && next == 0xA1) {
+                out.push_back(' ');
+            } else {
+                out.push_back(text[i]);
+                out.push_back(text[i + 1]);
+            }
+            ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Selecting item k: past the end selects the last item, below 0 none.
+void selectItem(QComboBox* list, long long k) {
+    if (k >= list->count()) k = list->count() - 1;
+    list->setCurrentIndex(k < 0 ? -1 : static_cast<int>(k));
+}
+
+}  // namespace
+
+std::string settingsFilePath(const std::string& runDirectory) { return runDirectory + "/配置.ini"; }
+
+int parseDeviceNumber(std::string_view gbkText) {
+    std::string s = halfWidth(gbkText);
+    std::size_t i = 0;
+    while (i < s.size() && isSpace(s[i])) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    // A number beyond the int range saturates at INT_MAX / INT_MIN rather than wrapping: a
+    // stored number too big for any device must stay too big, not come back as some small
+    // device number or turn negative (-1 would mean the default device).
+    std::int64_t magnitude = 0;
+    constexpr std::int64_t kLimit = std::int64_t(INT_MAX) + 1;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (s[i] - '0');
+        if (magnitude > kLimit) magnitude = kLimit;
+    }
+    if (negative) return static_cast<int>(-magnitude);
+    return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
+}
+
+void chooseOutputDeviceAtStart(QComboBox* list, void* window, const std::string& runDirectory) {
+    BASS_DEVICEINFO info{};
+    for (int i = 1; i <= kLastDevice; ++i) {
+        if (!bass::GetDeviceInfo(static_cast<DWORD>(i), &info)) continue;
+        // The list takes no item beyond its end: after a missing device, later ones stay out.
+        if (i - 1 > list->count()) continue;
+        // The library names devices in UTF-8.
+        list->insertItem(i - 1, QString::fromUtf8(info.name ? info.name : ""), i);
+    }
+    std::string stored = readProfileString(settingsFilePath(runDirectory), kSettingsSection,
+                                           kDeviceKey, kValueBuffer);
+    if (stored.empty()) {
+        bass::Init(-1, kFrequency, 0, window, nullptr);
+        selectItem(list, 0);
+        return;
+    }
+    int n = parseDeviceNumber(stored);
+    bass::Init(n, kFrequency, 0, window, nullptr);
+    selectItem(list, static_cast<long long>(n) - 1);
+}
+
+void onDeviceChosen(QComboBox* list, void* window, const std::string& runDirectory) {
+    bass::Free();
+    int v = list->itemData(list->currentIndex()).toInt();
+    bass::Init(v, kFrequency, 0, window, nullptr);
+    writeProfileString(settingsFilePath(runDirectory), kSettingsSection, kDeviceKey,
+                       std::to_string(v));
+}
+
+void installDeviceChoice(QComboBox* list, void* window, const std::string& runDirectory) {
+    chooseOutputDeviceAtStart(list, window, runDirectory);
+    // activated: each completed user choice, the current item included; a selection made by
+    // the program raises nothing.
+    QObject::connect(list, &QComboBox::activated, list, [list, window, runDirectory](int) {
+        onDeviceChosen(list, window, runDirectory);
+    });
+}
+
+}  // namespace audio

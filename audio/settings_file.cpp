@@ -1,0 +1,350 @@
+#include "audio/settings_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+#include "audio/gbk.h"
+
+namespace audio {
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// ---- Reading the file ---------------------------------------------------------------------
+
+enum class ReadResult { Ok, Missing, Failed };
+
+ReadResult readWholeFile(const std::string& path, std::string& text) {
+    // O_NONBLOCK: a FIFO put in place of the file must not hang the program.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return ReadResult::Failed;
+    }
+    try {
+        text.clear();
+        text.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                close(fd);
+                return ReadResult::Failed;
+            }
+            if (n == 0) break;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+    } catch (const std::bad_alloc&) {
+        close(fd);
+        return ReadResult::Failed;
+    }
+    close(fd);
+    return ReadResult::Ok;
+}
+
+// ---- Lines --------------------------------------------------------------------------------
+
+// Text encoding of the file: GBK (two-byte characters whose second byte may look like '['
+// or ']') or UTF-8 (ASCII bytes never occur inside a character).
+struct Scanner {
+    std::string_view text;
+    bool dbcs;
+
+    // Position of the first byte ch in [from, to) that is not the second byte of a GBK
+    // character, or `to`.
+    std::size_t find(std::size_t from, std::size_t to, char ch) const {
+        std::size_t i = from;
+        while (i < to) {
+            if (text[i] == ch) return i;
+            if (dbcs && gbk::isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < to) {
+                i += 2;
+            } else {
+                ++i;
+            }
+        }
+        return to;
+    }
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// [from, to) without the blanks at both ends.
+void trim(std::string_view text, std::size_t& from, std::size_t& to) {
+    while (from < to && isBlank(text[from])) ++from;
+    while (to > from && isBlank(text[to - 1])) --to;
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Names compare equal when they differ at most in the case of ASCII letters. The second
+// byte of a GBK character is compared as it is: it is no letter even when it looks like one.
+bool sameName(std::string_view a, std::string_view b, bool dbcs) {
+    if (a.size() != b.size()) return false;
+    std::size_t i = 0;
+    while (i < a.size()) {
+        if (dbcs && gbk::isLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+            i += 2;
+        } else {
+            if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+enum class LineKind { Blank, Comment, Section, Key };
+
+struct Line {
+    std::size_t begin = 0;       // first byte of the line
+    std::size_t contentEnd = 0;  // where the line end (LF or CRLF) starts
+    std::size_t end = 0;         // after the line end
+    LineKind kind = LineKind::Blank;
+    std::string_view name;  // trimmed section or key name
+    bool hasEquals = false;
+    std::size_t nameEnd = 0;     // after the trimmed key name
+    std::size_t valueBegin = 0;  // trimmed value; empty value: both just after '='
+    std::size_t valueEnd = 0;
+};
+
+Line parseLine(const Scanner& scan, std::size_t begin) {
+    std::string_view text = scan.text;
+    Line line;
+    line.begin = begin;
+    std::size_t lf = text.find('\n', begin);
+    if (lf == std::string_view::npos) {
+        line.contentEnd = line.end = text.size();
+    } else {
+        line.end = lf + 1;
+        line.contentEnd = lf > begin && text[lf - 1] == '\r' ? lf - 1 : lf;
+    }
+    std::size_t from = begin, to = line.contentEnd;
+    trim(text, from, to);
+    if (from == to) return line;
+    if (text[from] == ';') {
+        line.kind = LineKind::Comment;
+        return line;
+    }
+    if (text[from] == '[') {
+        std::size_t close = scan.find(from + 1, to, ']');
+        // A header without its closing bracket is no header; the line is read like any
+        // other line of the section it stands in.
+        if (close < to) {
+            std::size_t nameFrom = from + 1, nameTo = close;
+            trim(text, nameFrom, nameTo);
+            line.kind = LineKind::Section;
+            line.name = text.substr(nameFrom, nameTo - nameFrom);
+            return line;
+        }
+    }
+    line.kind = LineKind::Key;
+    std::size_t eq = scan.find(from, to, '=');
+    std::size_t nameFrom = from, nameTo = eq;
+    trim(text, nameFrom, nameTo);
+    line.name = text.substr(nameFrom, nameTo - nameFrom);
+    line.nameEnd = nameTo;
+    if (eq < to) {
+        line.hasEquals = true;
+        line.valueBegin = eq + 1;
+        line.valueEnd = to;
+        trim(text, line.valueBegin, line.valueEnd);
+        if (line.valueBegin == line.valueEnd) line.valueBegin = line.valueEnd = eq + 1;
+    }
+    return line;
+}
+
+// Where a section and a key stand in the file.
+struct Location {
+    bool sectionFound = false;
+    bool keyFound = false;
+    Line key;            // valid when keyFound
+    Line lastInSection;  // the header or the section's last key line
+};
+
+Location locate(const Scanner& scan, std::size_t start, std::string_view section,
+                std::string_view key) {
+    Location where;
+    bool inSection = false;
+    for (std::size_t pos = start; pos < scan.text.size();) {
+        Line line = parseLine(scan, pos);
+        pos = line.end;
+        if (line.kind == LineKind::Section) {
+            if (inSection) break;  // the first matching section is the one
+            if (sameName(line.name, section, scan.dbcs)) {
+                inSection = true;
+                where.sectionFound = true;
+                where.lastInSection = line;
+            }
+        } else if (line.kind == LineKind::Key && inSection) {
+            if (sameName(line.name, key, scan.dbcs)) {
+                where.keyFound = true;
+                where.key = line;
+                break;
+            }
+            where.lastInSection = line;
+        }
+    }
+    return where;
+}
+
+// The file's encoding and the names and value in it.
+struct Encoded {
+    Scanner scan;
+    std::size_t start = 0;  // after a byte-order mark
+    std::string section, key;
+};
+
+Encoded encode(std::string_view text, std::string_view section, std::string_view key) {
+    Encoded e{{text, true}, 0, std::string(section), std::string(key)};
+    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        e.scan.dbcs = false;
+        e.start = kUtf8Bom.size();
+        e.section = gbk::toUtf8(section);
+        e.key = gbk::toUtf8(key);
+    }
+    return e;
+}
+
+// The line end new lines get: the file's own (its first line's), CRLF in a file without one.
+std::string_view lineEndOf(std::string_view text) {
+    std::size_t lf = text.find('\n');
+    if (lf == std::string_view::npos) return "\r\n";
+    return lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
+}
+
+std::string withValue(std::string_view text, std::string_view section, std::string_view key,
+                      std::string_view value) {
+    Encoded e = encode(text, section, key);
+    std::string fileValue = e.scan.dbcs ? std::string(value) : gbk::toUtf8(value);
+    Location where = locate(e.scan, e.start, e.section, e.key);
+    std::string_view eol = lineEndOf(text);
+    std::string out(text);
+    if (where.keyFound) {
+        const Line& k = where.key;
+        if (k.hasEquals) {
+            out.replace(k.valueBegin, k.valueEnd - k.valueBegin, fileValue);
+        } else {
+            out.insert(k.nameEnd, "=" + fileValue);
+        }
+        return out;
+    }
+    std::string keyLine = e.key + "=" + fileValue + std::string(eol);
+    if (where.sectionFound) {
+        const Line& after = where.lastInSection;
+        // The last line of a file may have no line end; it gets one before the new line.
+        if (after.contentEnd == after.end) keyLine.insert(0, eol);
+        out.insert(after.end, keyLine);
+        return out;
+    }
+    if (!out.empty() && out.back() != '\n') out += eol;
+    out += "[" + e.section + "]" + std::string(eol) + keyLine;
+    return out;
+}
+
+// ---- Atomic replace -----------------------------------------------------------------------
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes the new content to a temporary file beside `path`, flushes it to disk and renames
+// it over `path`. Until the rename the old file is untouched; the rename swaps in the new one
+// whole.
+bool replaceFile(const std::string& path, std::string_view content, const struct stat* old) {
+    std::size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = (slash == std::string::npos ? "" : dir) + "." + base + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = true;
+    if (old) {
+        ok = fchmod(fd, old->st_mode & 07777) == 0;
+        if (ok && fchown(fd, old->st_uid, old->st_gid) != 0) {
+            // Another owner's file rewritten by an unprivileged user: keeping the mode is
+            // all it can do.
+        }
+    } else {
+        ok = fchmod(fd, 0644) == 0;
+    }
+    ok = ok && writeAll(fd, content) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string readProfileString(const std::string& path, std::string_view section,
+                              std::string_view key, std::size_t bufferSize) {
+    if (bufferSize == 0) return {};
+    std::string text;
+    if (readWholeFile(path, text) != ReadResult::Ok) return {};
+    Encoded e = encode(text, section, key);
+    Location where = locate(e.scan, e.start, e.section, e.key);
+    if (!where.keyFound || !where.key.hasEquals) return {};
+    std::string value =
+        text.substr(where.key.valueBegin, where.key.valueEnd - where.key.valueBegin);
+    if (!e.scan.dbcs) value = gbk::fromUtf8(value);
+    std::size_t zero = value.find('\0');
+    if (zero != std::string::npos) value.resize(zero);
+    if (value.size() > bufferSize - 1) value.resize(bufferSize - 1);
+    return value;
+}
+
+bool writeProfileString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value) {
+    std::string text;
+    struct stat st {};
+    bool exists = false;
+    switch (readWholeFile(path, text)) {
+        case ReadResult::Failed:
+            return false;  // never replace a file that could not be read whole
+        case ReadResult::Missing:
+            text.clear();
+            break;
+        case ReadResult::Ok: {
+            // The rename would go through even over a write-protected file; a file that may
+            // not be written stays as it is.
+            int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0) return false;
+            exists = fstat(fd, &st) == 0;
+            close(fd);
+            if (!exists) return false;
+            break;
+        }
+    }
+    try {
+        std::string updated = withValue(text, section, key, value);
+        if (exists && updated == text) return true;
+        return replaceFile(path, updated, exists ? &st : nullptr);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace audio

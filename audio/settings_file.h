@@ -1,0 +1,30 @@
+#pragma once
+// The program's own reader and writer for INI (private-profile) files such as 配置.ini.
+//
+// Conventions: a section starts at a line "[name]"; a key line is "name=value"; names are
+// compared without regard to ASCII case; blanks around names, '=' and values do not count;
+// the first matching section and the first matching key in it win; lines starting with ';'
+// are comments. Lines end in CRLF or LF. Names and values are GBK bytes; a file that starts
+// with a UTF-8 byte-order mark is taken as UTF-8 text and stays UTF-8 when written.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace audio {
+
+// The key's value, as a caller with a buffer of bufferSize bytes (terminating zero
+// included) would get it: at most bufferSize - 1 bytes, ending at the first zero byte. A
+// missing or unreadable file, section or key gives empty text.
+std::string readProfileString(const std::string& path, std::string_view section,
+                              std::string_view key, std::size_t bufferSize = 10240);
+
+// Sets the key's value, creating the file, the section or the key when missing. Every other
+// byte of the file stays as it was. The file is replaced atomically (temporary file in the
+// same directory, flushed to disk, then renamed over it), so a failure at any point leaves
+// the old file whole. False when the file could not be written (read-only file or
+// directory, full disk, unreadable old file).
+bool writeProfileString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value);
+
+}  // namespace audio

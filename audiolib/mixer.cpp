@@ -1,0 +1,218 @@
+#include "audiolib/mixer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace audiolib {
+namespace {
+
+std::atomic<FirstSampleHook> g_firstSampleHook{nullptr};
+
+// Gain changes, stops and restarts ramp over this long, so nothing clicks.
+constexpr double kRampSeconds = 0.004;
+// The device period is kept at or below this.
+constexpr double kMaxPeriodSeconds = 0.012;
+
+std::uint64_t steadyNowNs() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+Uint16 periodFor(int rate) {
+    Uint16 frames = 4096;
+    while (frames > 64 && frames > rate * kMaxPeriodSeconds) frames /= 2;
+    return frames;
+}
+
+}  // namespace
+
+void setFirstSampleHook(FirstSampleHook hook) { g_firstSampleHook.store(hook); }
+
+Mixer::Mixer(OutputFormat format) : format_(format) {
+    rampFrames_ = std::max<std::size_t>(1, static_cast<std::size_t>(format.rate * kRampSeconds));
+    active_.reserve(64);
+    retired_.reserve(64);
+    started_.reserve(64);
+}
+
+std::unique_ptr<Mixer> Mixer::silent(int rate) {
+    return std::unique_ptr<Mixer>(new Mixer(OutputFormat{rate, 2}));
+}
+
+std::unique_ptr<Mixer> Mixer::offline(OutputFormat format, int periodFrames) {
+    std::unique_ptr<Mixer> mixer(new Mixer(format));
+    mixer->mixes_ = true;
+    mixer->periodFrames_ = periodFrames;
+    mixer->scratch_.resize(static_cast<std::size_t>(periodFrames) * format.channels);
+    return mixer;
+}
+
+std::unique_ptr<Mixer> Mixer::open(const char* sdlName, int rate) {
+    std::unique_ptr<Mixer> mixer(new Mixer(OutputFormat{rate, 2}));
+    SDL_AudioSpec want{};
+    want.freq = rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = periodFor(rate);
+    want.callback = &Mixer::callback;
+    want.userdata = mixer.get();
+    SDL_AudioSpec have{};
+    SDL_AudioDeviceID id =
+        SDL_OpenAudioDevice(sdlName, 0, &want, &have,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (id == 0) return nullptr;
+    // The callback cannot run before the device is unpaused, so these need no lock.
+    mixer->device_ = id;
+    mixer->mixes_ = true;
+    mixer->format_ = OutputFormat{have.freq, have.channels};
+    mixer->periodFrames_ = have.samples;
+    mixer->rampFrames_ =
+        std::max<std::size_t>(1, static_cast<std::size_t>(have.freq * kRampSeconds));
+    mixer->scratch_.resize(static_cast<std::size_t>(have.samples) * have.channels);
+    SDL_PauseAudioDevice(id, 0);
+    return mixer;
+}
+
+Mixer::~Mixer() { close(); }
+
+void Mixer::close() {
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+}
+
+void Mixer::play(const std::shared_ptr<Stream>& stream, bool restart) {
+    std::lock_guard lock(mutex_);
+    if (restart || stream->ended) stream->restart = true;
+    stream->playing = true;
+    if (mixes_ && !stream->inMix) {
+        stream->inMix = true;
+        active_.push_back(stream);
+    }
+}
+
+void Mixer::stop(Stream& stream) {
+    std::lock_guard lock(mutex_);
+    stream.playing = false;
+}
+
+void Mixer::setVolume(Stream& stream, float volume) {
+    std::lock_guard lock(mutex_);
+    stream.volume = volume;
+}
+
+void Mixer::release(const std::shared_ptr<Stream>& stream) {
+    std::lock_guard lock(mutex_);
+    stream->freed = true;
+    stream->playing = false;
+}
+
+void Mixer::takeRetired(std::vector<std::shared_ptr<Stream>>& out) {
+    std::lock_guard lock(mutex_);
+    for (auto& s : retired_) out.push_back(std::move(s));
+    retired_.clear();
+}
+
+void SDLCALL Mixer::callback(void* self, Uint8* bytes, int length) {
+    auto* mixer = static_cast<Mixer*>(self);
+    const std::size_t frameBytes =
+        sizeof(float) * static_cast<std::size_t>(mixer->format_.channels);
+    mixer->render(reinterpret_cast<float*>(bytes), static_cast<std::size_t>(length) / frameBytes);
+}
+
+void Mixer::render(float* out, std::size_t frames) {
+    const std::size_t channels = static_cast<std::size_t>(format_.channels);
+    std::memset(out, 0, frames * channels * sizeof(float));
+    const std::size_t chunk = scratch_.size() / channels;
+    for (std::size_t done = 0; done < frames && chunk > 0;) {
+        std::size_t n = std::min(chunk, frames - done);
+        mix(out + done * channels, n);
+        done += n;
+    }
+    // Several streams may add up past full scale: clip rather than let the device wrap.
+    for (std::size_t i = 0; i < frames * channels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    FirstSampleHook hook = g_firstSampleHook.load(std::memory_order_relaxed);
+    if (hook && !started_.empty()) {
+        std::uint64_t now = steadyNowNs();
+        for (std::uint32_t h : started_) hook(h, now);
+    }
+    started_.clear();
+}
+
+void Mixer::mix(float* out, std::size_t frames) {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < active_.size();) {
+        Stream& s = *active_[i];
+        if (mixStream(s, out, frames)) {
+            ++i;
+            continue;
+        }
+        s.inMix = false;
+        if (s.freed) retired_.push_back(std::move(active_[i]));
+        active_[i] = std::move(active_.back());
+        active_.pop_back();
+    }
+}
+
+bool Mixer::mixStream(Stream& s, float* out, std::size_t frames) {
+    const std::size_t channels = static_cast<std::size_t>(format_.channels);
+    std::size_t pos = 0;
+    if (s.restart) {
+        s.restart = false;
+        // A play from the start cuts the old sound off with a short fade first.
+        if (s.sounding) pos += fadeOut(s, out, frames);
+        s.rewind();
+        s.ended = false;
+        s.sounding = false;
+    }
+    if (!s.playing) {
+        if (s.sounding) fadeOut(s, out + pos * channels, frames - pos);
+        s.sounding = false;
+        return false;
+    }
+    if (!s.sounding) {
+        // A new play starts straight at its volume; only later changes ramp.
+        s.sounding = true;
+        s.gain = s.volume;
+        if (started_.size() < started_.capacity()) started_.push_back(s.handle);
+    }
+    const std::size_t want = frames - pos;
+    float* tmp = scratch_.data();
+    std::size_t got = s.pull(tmp, want);
+    const float step = 1.0f / static_cast<float>(rampFrames_);
+    float* dst = out + pos * channels;
+    for (std::size_t f = 0; f < got; ++f) {
+        float diff = s.volume - s.gain;
+        if (diff != 0.0f)
+            s.gain = std::abs(diff) <= step ? s.volume : s.gain + (diff > 0 ? step : -step);
+        for (std::size_t c = 0; c < channels; ++c)
+            dst[f * channels + c] += tmp[f * channels + c] * s.gain;
+    }
+    if (got < want) {
+        // Played to its end: the stream stays valid and can be played again.
+        s.playing = false;
+        s.sounding = false;
+        s.ended = true;
+        return false;
+    }
+    return true;
+}
+
+std::size_t Mixer::fadeOut(Stream& s, float* out, std::size_t frames) {
+    const std::size_t channels = static_cast<std::size_t>(format_.channels);
+    std::size_t n = std::min(rampFrames_, frames);
+    std::size_t got = s.pull(scratch_.data(), n);
+    const float* tmp = scratch_.data();
+    for (std::size_t f = 0; f < got; ++f) {
+        float g = s.gain * static_cast<float>(n - f - 1) / static_cast<float>(n);
+        for (std::size_t c = 0; c < channels; ++c)
+            out[f * channels + c] += tmp[f * channels + c] * g;
+    }
+    s.gain = 0.0f;
+    return n;
+}
+
+}  // namespace audiolib

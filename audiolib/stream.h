@@ -1,0 +1,60 @@
+#pragma once
+// One stream: a decoder over the caller's bytes and, where the clip's rate or channel count
+// differs from the output's, a converter to the output format.
+
+#include <SDL2/SDL_audio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "audiolib/mp3_decoder.h"
+
+namespace audiolib {
+
+struct OutputFormat {
+    int rate = 44100;
+    int channels = 2;
+};
+
+class Stream {
+  public:
+    // nullptr when no converter can be made for these formats.
+    static std::unique_ptr<Stream> create(std::unique_ptr<Mp3Decoder> decoder, OutputFormat out);
+    ~Stream();
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // Fills up to `frames` frames of interleaved float samples in the output format; fewer only
+    // at the end of the clip. Audio thread only (or before the stream is shared).
+    std::size_t pull(float* dst, std::size_t frames);
+    // Back to the clip's first sample.
+    void rewind();
+
+    std::uint32_t handle = 0;
+
+    // Play state, guarded by the owning Mixer's mutex.
+    bool playing = false;  // the caller wants it to sound
+    bool restart = false;  // start over at the next mix
+    bool freed = false;    // the handle is gone; drop once faded out
+    bool ended = false;    // played to its end
+    bool inMix = false;    // listed among the mixer's active streams
+    float volume = 1.0f;   // target gain
+
+    // Mixing state, touched only by the audio thread while mixing.
+    bool sounding = false;  // samples of the current play have been mixed
+    float gain = 0.0f;      // gain applied to the last mixed sample
+
+  private:
+    Stream(std::unique_ptr<Mp3Decoder> decoder, OutputFormat out, SDL_AudioStream* converter);
+
+    std::unique_ptr<Mp3Decoder> decoder_;
+    OutputFormat out_;
+    SDL_AudioStream* converter_;
+    std::vector<float> decodeBuffer_;
+    bool sourceDone_ = false;
+    bool flushed_ = false;
+};
+
+}  // namespace audiolib

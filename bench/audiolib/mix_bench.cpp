@@ -1,0 +1,102 @@
+// CPU to mix one playing stream, as a share of real time, side by side with `mpg123 -s`
+// decoding the same file to /dev/null (the same decoder underneath). The library's part runs
+// the mixer exactly as the device callback does, 512 frames a period, without a device, so the
+// figure holds decoding, conversion, gain and clipping and nothing of the audio server.
+// usage: audiolib_mix_bench <mp3> [runs]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "audiolib/mixer.h"
+#include "audiolib/mp3_decoder.h"
+#include "audiolib/stream.h"
+
+extern char** environ;
+
+namespace {
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double mpg123CpuSeconds(const std::string& file) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string a0 = "mpg123", a1 = "-q", a2 = "-s", a3 = file;
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, "mpg123", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) * 1e-6 +
+           double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) * 1e-6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <mp3> [runs]\n", argv[0]);
+        return 2;
+    }
+    const std::string file = argv[1];
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> clip{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+    auto probe = audiolib::Mp3Decoder::open(clip.data(), clip.size());
+    if (!probe) return 1;
+    const audiolib::OutputFormat out{44100, 2};
+    constexpr int kPeriod = 512;
+    std::vector<float> buffer(kPeriod * out.channels);
+
+    std::vector<double> library, mpg123;
+    double audioSeconds = 0;
+    for (int r = 0; r < runs; ++r) {
+        auto mixer = audiolib::Mixer::offline(out, kPeriod);
+        std::shared_ptr<audiolib::Stream> stream =
+            audiolib::Stream::create(audiolib::Mp3Decoder::open(clip.data(), clip.size()), out);
+        mixer->setVolume(*stream, 0.8f);
+        mixer->play(stream, true);
+        double c0 = threadCpuSeconds();
+        long periods = 0;
+        // Until the stream has ended and left the mixer.
+        while (stream->inMix || periods == 0) {
+            mixer->render(buffer.data(), kPeriod);
+            ++periods;
+        }
+        double cpu = threadCpuSeconds() - c0;
+        audioSeconds = double(periods) * kPeriod / out.rate;
+        library.push_back(cpu / audioSeconds);
+        mpg123.push_back(mpg123CpuSeconds(file) / audioSeconds);
+    }
+    std::sort(library.begin(), library.end());
+    std::sort(mpg123.begin(), mpg123.end());
+    double lib = library[library.size() / 2], ref = mpg123[mpg123.size() / 2];
+    std::printf(
+        "mixing one %d Hz %d-channel stream into 44.1 kHz stereo, %.1f s of audio, "
+        "median of %d runs:\n",
+        probe->rate(), probe->channels(), audioSeconds, runs);
+    std::printf("  library mixer        %.3f %% of one core (%.2f ms per second of audio)\n",
+                100 * lib, 1000 * lib);
+    std::printf("  mpg123 -s > /dev/null %.3f %% of one core (%.2f ms per second of audio)\n",
+                100 * ref, 1000 * ref);
+    std::printf("  ratio library / mpg123 %.2f (goal <= 1.3)\n", lib / ref);
+    return 0;
+}

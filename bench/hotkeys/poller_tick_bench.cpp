@@ -1,0 +1,64 @@
+// Cost of one poller tick with the X11 key-state source: the read of all keys (draining what
+// the X server sent) and the walk over the twelve F-key entries. Needs an X display.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "hotkeys/hotkey_poller.h"
+#include "hotkeys/hotkey_table.h"
+#include "hotkeys/poll_timer.h"
+#include "hotkeys/x11_key_source.h"
+
+namespace {
+
+using namespace hotkeys;
+
+void registerTwelve() {
+    createHotkeyTable();
+    setPollTimerStarter([](int) {});
+    for (int key = 112; key <= 123; ++key) RegisterHotkey([](std::int32_t) {}, key, 0, 0, 0);
+}
+
+void BM_X11SourceRead(benchmark::State& state) {
+    auto source = X11KeySource::open(nullptr, nullptr);
+    for (auto _ : state) {
+        KeyStateSnapshot snapshot{};
+        source->read(snapshot);
+        benchmark::DoNotOptimize(snapshot);
+    }
+}
+BENCHMARK(BM_X11SourceRead);
+
+void BM_PollerTick(benchmark::State& state) {
+    registerTwelve();
+    installKeyStateSource(X11KeySource::open(nullptr, nullptr));
+    for (auto _ : state) HotkeyPoller();
+    installKeyStateSource(nullptr);
+    releaseHotkeyTable();
+}
+BENCHMARK(BM_PollerTick);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string why;
+    // Held to the end: an X server that loses its last client resets and refuses
+    // connections for a moment.
+    const auto keepServer = X11KeySource::open(nullptr, &why);
+    if (!keepServer) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr,
+                     "poller_tick_bench: needs an X display with XInput 2.2 (DISPLAY=%s): %s.\n"
+                     "Run it under Xvfb, e.g. xvfb-run -a %s\n",
+                     display ? display : "unset", why.c_str(), argv[0]);
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,7 @@
+#include "hotkeys/key_state_source.h"
+
+namespace hotkeys {
+
+void NoKeyStateSource::read(KeyStateSnapshot&) {}
+
+}  // namespace hotkeys

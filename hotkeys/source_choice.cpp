@@ -1,0 +1,59 @@
+#include "hotkeys/source_choice.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "hotkeys/evdev_key_source.h"
+#include "hotkeys/x11_key_source.h"
+
+namespace hotkeys {
+
+namespace {
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+std::string evdevProblem(const EvdevKeySource& evdev, const std::string& directory) {
+    if (evdev.deniedCount() > 0)
+        return "the input devices under " + directory + " cannot be read (permission denied)";
+    return "no keyboard under " + directory + " can be read";
+}
+
+const char* kInputGroupHint =
+    "add your user to the 'input' group (sudo usermod -aG input $USER) and log in again";
+
+}  // namespace
+
+std::unique_ptr<KeyStateSource> chooseKeyStateSource(const std::string& inputDirectory) {
+    const bool wayland = isSet("WAYLAND_DISPLAY");
+    const bool x11Display = isSet("DISPLAY");
+    std::string x11Problem = "DISPLAY is not set";
+
+    if (x11Display && !wayland) {
+        if (auto x11 = X11KeySource::open(nullptr, &x11Problem)) return x11;
+    }
+
+    auto evdev = std::make_unique<EvdevKeySource>(inputDirectory);
+    if (evdev->keyboardCount() > 0) return evdev;
+    const std::string evdevWhy = evdevProblem(*evdev, inputDirectory);
+    evdev.reset();
+
+    if (x11Display && wayland) {
+        if (auto x11 = X11KeySource::open(nullptr, &x11Problem)) {
+            std::fprintf(stderr,
+                         "Hotkeys: %s, so F1-F12 are watched through XWayland and work only "
+                         "while an X11 program has the focus. To have them everywhere, %s.\n",
+                         evdevWhy.c_str(), kInputGroupHint);
+            return x11;
+        }
+    }
+
+    std::fprintf(stderr,
+                 "Hotkeys are off: %s, and %s. They work in an X11 session; on Wayland, %s.\n",
+                 x11Problem.c_str(), evdevWhy.c_str(), kInputGroupHint);
+    return std::make_unique<NoKeyStateSource>();
+}
+
+}  // namespace hotkeys

@@ -1,0 +1,143 @@
+// The program's audio calls, seen through the recording audio library loaded the real way:
+// copied as .bass.so into a run directory and bound on first use.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QSlider>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/creation_handler.h"
+#include "audio/bass_binding.h"
+#include "audio/clip_handlers.h"
+#include "audio/clip_player.h"
+#include "hotkeys/hotkey_table.h"
+#include "resources/store.h"
+#include "ui/main_window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_runDir;
+std::string g_log;
+ui::MainWindow* g_window = nullptr;
+
+std::vector<std::string> takeLog() {
+    std::vector<std::string> lines;
+    std::ifstream in(g_log);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    in.close();
+    std::ofstream(g_log, std::ios::trunc).close();
+    return lines;
+}
+
+std::string pointerText(const void* p) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", p);
+    return text;
+}
+
+std::vector<std::string> playSequence(int button, unsigned previous, unsigned next,
+                                      const char* volume) {
+    const resources::Bytes clip = resources::ClipBlock(button).content();
+    return {
+        "BASS_ChannelStop " + std::to_string(previous),
+        "BASS_StreamFree " + std::to_string(previous),
+        "BASS_StreamCreateFile 1 " + pointerText(clip.data()) + " 0 " +
+            std::to_string(clip.size()) + " 0 -> " + std::to_string(next),
+        "BASS_ChannelPlay " + std::to_string(next) + " 1",
+        "BASS_ChannelSetAttribute " + std::to_string(next) + " 2 " + volume,
+    };
+}
+
+void click(const char* name) {
+    auto* button = g_window->control<QAbstractButton>(name);
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+}  // namespace
+
+// The tests run in order in one process, as one session of the program.
+
+TEST(AudioCalls, StartUpInitialisesTheDefaultDeviceAfterTheDeviceLoop) {
+    hotkeys::createHotkeyTable();
+    g_window = new ui::MainWindow;
+    audio::installClipHandlers(*g_window);
+    g_window->setCloseQueryHandler(app::onCloseQuery);
+    app::onMainWindowCreated(*g_window, g_runDir);
+    const auto log = takeLog();
+    ASSERT_FALSE(log.empty());
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 128; ++i) expected.push_back("BASS_GetDeviceInfo " + std::to_string(i));
+    expected.push_back("BASS_Init -1 44100 0 win null");
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(audio::CurrentStream(), 0u);
+    EXPECT_EQ(audio::PlaybackVolume(), 1.0f);
+    EXPECT_EQ(g_window->control<QSlider>("滑块条1")->value(), 50);
+}
+
+TEST(AudioCalls, ClickPlaysTheButtonsBlockFromMemory) {
+    click("按钮3");
+    EXPECT_EQ(takeLog(), playSequence(3, 0, 1, "1"));
+    EXPECT_EQ(audio::CurrentStream(), 1u);
+}
+
+TEST(AudioCalls, AnotherClickCutsOffTheClipBefore) {
+    // 按钮41 plays the block of 按钮28.
+    click("按钮41");
+    EXPECT_EQ(takeLog(), playSequence(28, 1, 2, "1"));
+    click("按钮28");
+    EXPECT_EQ(takeLog(), playSequence(28, 2, 3, "1"));
+}
+
+TEST(AudioCalls, StopStopsAndFreesTheCurrentStream) {
+    click("超级按钮1");
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"BASS_ChannelStop 3", "BASS_StreamFree 3"}));
+    // CurrentStream keeps the released handle: a second stop repeats the same calls.
+    click("超级按钮1");
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"BASS_ChannelStop 3", "BASS_StreamFree 3"}));
+}
+
+TEST(AudioCalls, SliderSetsTheVolumeOfTheCurrentAndEveryLaterClip) {
+    auto* slider = g_window->control<QSlider>("滑块条1");
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Home);  // position 1
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"BASS_ChannelSetAttribute 3 2 0.0199999996"}));
+    EXPECT_EQ(audio::PlaybackVolume(), 0.02f);
+    click("按钮10");
+    EXPECT_EQ(takeLog(), playSequence(10, 3, 4, "0.0199999996"));
+    QTest::keyClick(slider, Qt::Key_End);  // position 50
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"BASS_ChannelSetAttribute 4 2 1"}));
+    QTest::keyClick(slider, Qt::Key_PageDown);  // one page step back: 45
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"BASS_ChannelSetAttribute 4 2 0.899999976"}));
+}
+
+TEST(AudioCalls, CloseReleasesTheLibraryAndAlwaysGoesAhead) {
+    EXPECT_TRUE(g_window->close());
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{"BASS_Free"}));
+}
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    char pattern[] = "/tmp/sb-calls-XXXXXX";
+    g_runDir = mkdtemp(pattern);
+    g_log = g_runDir + "/calls.log";
+    fs::copy_file(std::string(std::getenv("SB_BUILD_DIR")) +
+                      "/tests/recording_audiolib/librecording_bass.so",
+                  g_runDir + "/.bass.so");
+    setenv("SB_BASS_LOG", g_log.c_str(), 1);
+    setenv("SB_BASS_DEVICES", "Default", 1);
+    audio::bass::setModulePath(g_runDir + "/.bass.so");
+    QApplication application(argc, argv);
+    const int status = RUN_ALL_TESTS();
+    fs::remove_all(g_runDir);
+    return status;
+}

@@ -1,0 +1,123 @@
+// The real program, its own audio library and a real audio server: clicks made through the X
+// server are heard on the default sink's monitor.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "audio/clip_bank.h"
+#include "tests/support/pcm_analysis.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/sink_recorder.h"
+#include "tests/support/x11_client.h"
+
+using namespace std::chrono_literals;
+using testsupport::SinkRecorder;
+
+namespace {
+
+constexpr int kRate = SinkRecorder::kRate;
+constexpr double kSilence = 0.001;  // -60 dBFS
+
+class Playback : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(x.ok()) << "no X server";
+        ASSERT_TRUE(recorder.start()) << "cannot record the default sink's monitor";
+        ASSERT_TRUE(run.start());
+        window = x.findWindow("YY主持", 15000);
+        ASSERT_NE(window, 0u) << run.stderrText();
+        ASSERT_TRUE(x.clientOrigin(window, originX, originY));
+        std::this_thread::sleep_for(300ms);
+    }
+
+    void TearDown() override {
+        recorder.stop();
+        run.kill();
+    }
+
+    // Clicks the middle of a clip button, or of a control at (left, top, width, height).
+    void clickButton(int number) {
+        const audio::ClipButton& row = *audio::findClipButton(number);
+        // Page 0 shows at start; every button used here is on it.
+        ASSERT_EQ(row.page, 0) << row.name;
+        x.click(originX + row.left + 36, originY + 5 + row.top + 16);
+    }
+    void clickAt(int left, int top) { x.click(originX + left, originY + top); }
+
+    // Samples recorded from `from` on for `length`.
+    std::vector<int16_t> recorded(size_t from, std::chrono::milliseconds length) {
+        const size_t count = size_t(length.count()) * kRate / 1000;
+        while (recorder.size() < from + count) std::this_thread::sleep_for(10ms);
+        auto all = recorder.snapshot();
+        return {all.begin() + long(from), all.begin() + long(from + count)};
+    }
+
+    testsupport::X11Client x;
+    testsupport::ProgramRunner run;
+    SinkRecorder recorder{"test_sink_a"};
+    unsigned long window = 0;
+    int originX = 0, originY = 0;
+};
+
+}  // namespace
+
+TEST_F(Playback, ClickIsHeardAtOnceOnTheDefaultDevice) {
+    const size_t mark = recorder.size();
+    clickButton(3);
+    const auto pcm = recorded(mark, 1500ms);
+    const long onset = testsupport::firstLoudSample(pcm, 0.01);
+    ASSERT_GE(onset, 0) << "nothing heard within 1.5 s";
+    // From the click's release to the first sound, read off the recording itself.
+    EXPECT_LE(onset, 100 * kRate / 1000) << "first sound after " << onset * 1000 / kRate << " ms";
+}
+
+TEST_F(Playback, NewClipCutsOffTheOneBefore) {
+    clickButton(39);  // "鞭打男人F7", about 20 s
+    std::this_thread::sleep_for(500ms);
+    clickButton(9);  // "羡慕声F11", well under a second
+    const size_t mark = recorder.size();
+    const auto pcm = recorded(mark, 2500ms);
+    EXPECT_GT(testsupport::rms({pcm.data(), size_t(kRate / 2)}), kSilence);
+    // The long clip would still sound here had it not been cut off.
+    EXPECT_LT(testsupport::rms({pcm.data() + 2 * kRate, size_t(kRate / 2)}), kSilence);
+}
+
+TEST_F(Playback, StopSilencesTheClip) {
+    clickButton(39);
+    std::this_thread::sleep_for(700ms);
+    const size_t mark = recorder.size();
+    clickAt(317 + 36, 237 + 14);  // 超级按钮1 "停止播放"
+    const auto pcm = recorded(mark, 600ms);
+    const long last = testsupport::lastLoudSample(pcm, kSilence);
+    EXPECT_LE(last, 100 * kRate / 1000) << "sound went on for " << last * 1000 / kRate << " ms";
+}
+
+TEST_F(Playback, SliderAtOneGivesOneFiftiethOfTheLevel) {
+    auto levelOfClip = [&] {
+        const size_t mark = recorder.size();
+        clickButton(39);
+        const auto pcm = recorded(mark, 1500ms);
+        clickAt(317 + 36, 237 + 14);
+        std::this_thread::sleep_for(200ms);
+        // Skip the start, where the two takes may differ by a few milliseconds of latency.
+        return testsupport::rms({pcm.data() + kRate / 4, size_t(kRate)});
+    };
+    const double full = levelOfClip();
+    ASSERT_GT(full, 0.01);
+    clickAt(84 + 4, 238 + 13);  // a click in the slider's channel gives it the focus
+    x.key("Home");              // position 1
+    std::this_thread::sleep_for(100ms);
+    const double low = levelOfClip();
+    EXPECT_NEAR(low / full, 0.02, 0.02 * 0.25) << "full " << full << ", at 1: " << low;
+}
+
+TEST_F(Playback, ClosingEndsTheProcess) {
+    clickButton(39);
+    std::this_thread::sleep_for(300ms);
+    const size_t mark = recorder.size();
+    x.requestClose(window);
+    EXPECT_EQ(run.wait(5000), 0);
+    const auto pcm = recorded(mark, 500ms);
+    EXPECT_LT(testsupport::rms({pcm.data() + kRate / 4, size_t(kRate / 4)}), kSilence);
+}

@@ -1,0 +1,224 @@
+// The poller against scripted key states: which entries start a thread at which tick, in
+// which order, and what their `fired` flags are afterwards.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "hotkeys/hotkey_poller.h"
+#include "hotkeys/hotkey_table.h"
+#include "hotkeys/poll_timer.h"
+#include "hotkeys/scripted_key_source.h"
+
+namespace hotkeys {
+namespace {
+
+constexpr std::int16_t D = kKeyDown;              // down now
+constexpr std::int16_t P = kKeyPressedSinceRead;  // up, pressed since the previous read
+constexpr std::int16_t DP = kKeyDown | kKeyPressedSinceRead;
+
+constexpr int kF1 = 112, kF2 = 113, kShift = 16, kCtrl = 17, kAlt = 18, kLWin = 91, kRWin = 92,
+              kA = 65;
+constexpr std::int32_t kFirst = 1000001, kSecond = 1000002;
+
+struct Registration {
+    std::int32_t keyCode;
+    std::int32_t modifierMask = 0;
+    std::int32_t secondKey = 0;
+};
+
+struct Tick {
+    std::vector<std::pair<int, std::int16_t>> keys;  // slot, state; every other slot 0
+    std::vector<std::int32_t> starts;                // ids whose threads start, in order
+    std::vector<std::int32_t> fired;                 // every entry's flag afterwards
+};
+
+struct PollerCase {
+    std::string name;
+    std::vector<Registration> entries;
+    std::vector<Tick> ticks;
+};
+
+void PrintTo(const PollerCase& c, std::ostream* os) { *os << c.name; }
+
+// Threads started by the poller, in start order, and the actions as they ran.
+struct Log {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::int32_t> starts;
+    std::vector<std::pair<std::int32_t, std::thread::id>> runs;
+};
+
+std::shared_ptr<Log> g_log;
+
+class PollerTest : public testing::TestWithParam<PollerCase> {
+  protected:
+    void SetUp() override {
+        createHotkeyTable();
+        setPollTimerStarter([](int) {});
+        auto source = std::make_unique<ScriptedKeySource>();
+        source_ = source.get();
+        installKeyStateSource(std::move(source));
+        g_log = std::make_shared<Log>();
+        setThreadStarter([log = g_log](const HotkeyAction& action, std::int32_t id) {
+            {
+                std::lock_guard lock(log->mutex);
+                log->starts.push_back(id);
+            }
+            startDetachedThread(action, id);
+        });
+    }
+    void TearDown() override {
+        setThreadStarter(nullptr);
+        installKeyStateSource(nullptr);
+        setPollTimerStarter(nullptr);
+        releaseHotkeyTable();
+    }
+
+    ScriptedKeySource* source_ = nullptr;
+};
+
+TEST_P(PollerTest, FiresAsScripted) {
+    const PollerCase& c = GetParam();
+    for (const Registration& r : c.entries) {
+        // The action only notes that it ran, with which id and on which thread.
+        RegisterHotkey(
+            [log = g_log](std::int32_t id) {
+                std::lock_guard lock(log->mutex);
+                log->runs.emplace_back(id, std::this_thread::get_id());
+                log->changed.notify_all();
+            },
+            r.keyCode, r.modifierMask, r.secondKey, 0);
+    }
+    ASSERT_EQ(hotkeyTable().entries.size(), c.entries.size());
+
+    std::vector<std::int32_t> allStarts;
+    for (std::size_t t = 0; t < c.ticks.size(); ++t) {
+        const Tick& tick = c.ticks[t];
+        KeyStateSnapshot snapshot{};
+        for (auto [slot, state] : tick.keys) snapshot[slot] = state;
+        source_->push(snapshot);
+
+        const std::size_t before = allStarts.size();
+        HotkeyPoller();
+        {
+            std::lock_guard lock(g_log->mutex);
+            allStarts = g_log->starts;
+        }
+        std::vector<std::int32_t> started(allStarts.begin() + before, allStarts.end());
+        EXPECT_EQ(started, tick.starts) << "tick " << t;
+        std::vector<std::int32_t> fired;
+        for (const HotkeyEntry& e : hotkeyTable().entries) fired.push_back(e.fired);
+        EXPECT_EQ(fired, tick.fired) << "tick " << t;
+    }
+    EXPECT_EQ(source_->pending(), 0u);
+
+    // Every started thread runs its entry's action with the entry's id, off this thread.
+    std::unique_lock lock(g_log->mutex);
+    ASSERT_TRUE(g_log->changed.wait_for(lock, std::chrono::seconds(5),
+                                        [&] { return g_log->runs.size() == allStarts.size(); }))
+        << g_log->runs.size() << " of " << allStarts.size() << " actions ran";
+    std::vector<std::int32_t> ran;
+    for (auto [id, thread] : g_log->runs) {
+        ran.push_back(id);
+        EXPECT_NE(thread, std::this_thread::get_id());
+    }
+    std::sort(ran.begin(), ran.end());
+    std::sort(allStarts.begin(), allStarts.end());
+    EXPECT_EQ(ran, allStarts);
+}
+
+// clang-format off
+const PollerCase kCases[] = {
+    {"HeldF1FiresOnceAndAgainOnlyAfterRelease", {{kF1}}, {
+        {{{kF1, DP}}, {kFirst}, {1}},
+        {{{kF1, D}}, {}, {1}},
+        {{{kF1, D}}, {}, {1}},
+        {{}, {}, {0}},
+        {{{kF1, DP}}, {kFirst}, {1}},
+    }},
+    {"CtrlThenF1FiresNothingNorWhenCtrlIsReleasedFirst", {{kF1}}, {
+        {{{kCtrl, D}}, {}, {0}},
+        {{{kCtrl, D}, {kF1, D}}, {}, {1}},  // used up by the failed modifier test
+        {{{kF1, D}}, {}, {1}},
+        {{{kF1, D}}, {}, {1}},
+        {{}, {}, {0}},
+        {{{kF1, DP}}, {kFirst}, {1}},
+    }},
+    {"F1ThenCtrlFiresOnce", {{kF1}}, {
+        {{{kF1, DP}}, {kFirst}, {1}},
+        {{{kF1, D}, {kCtrl, D}}, {}, {1}},
+        {{{kF1, D}}, {}, {1}},
+    }},
+    {"RightWindowsKeyDoesNotBlockLeftOneDoes", {{kF1}}, {
+        {{{kRWin, D}, {kF1, D}}, {kFirst}, {1}},
+        {{}, {}, {0}},
+        {{{kLWin, D}, {kF1, D}}, {}, {1}},
+    }},
+    {"EachModifierAloneBlocks", {{kF1}}, {
+        {{{kAlt, D}, {kF1, D}}, {}, {1}},
+        {{}, {}, {0}},
+        {{{kShift, D}, {kF1, D}}, {}, {1}},
+        {{}, {}, {0}},
+        {{{kShift, P}, {kF1, D}}, {kFirst}, {1}},  // only "down now" counts for modifiers
+    }},
+    {"HeldMaskMustEqualExactly", {{kF1, 2 + 4}}, {
+        {{{kCtrl, D}, {kF1, D}}, {}, {1}},
+        {{}, {}, {0}},
+        {{{kCtrl, D}, {kShift, D}, {kAlt, D}, {kF1, D}}, {}, {1}},
+        {{}, {}, {0}},
+        {{{kCtrl, D}, {kShift, D}, {kRWin, D}, {kF1, D}}, {kFirst}, {1}},
+    }},
+    {"F1AndF2InOneTickStartInTableOrder", {{kF1}, {kF2}}, {
+        {{{kF2, DP}, {kF1, DP}}, {kFirst, kSecond}, {1, 1}},
+    }},
+    {"TableOrderNotKeyOrder", {{kF2}, {kF1}}, {
+        {{{kF1, DP}, {kF2, DP}}, {kFirst, kSecond}, {1, 1}},
+    }},
+    {"TapSeenOnlyAsLowBitFiresNegativeCodeAndClearsPositive", {{kF1}, {-kF1}}, {
+        {{{kF1, DP}}, {kFirst}, {1, 0}},
+        {{{kF1, P}}, {kSecond}, {0, 1}},
+        {{{kF1, P}}, {}, {0, 1}},           // no repeat for the negative code either
+        {{{kF1, DP}}, {kFirst}, {1, 0}},
+        {{}, {}, {0, 0}},
+        {{{kF1, P}}, {kSecond}, {0, 1}},
+    }},
+    {"NegativeCodeChecksModifiersToo", {{-kF1, 2}}, {
+        {{{kF1, P}}, {}, {1}},
+        {{{kCtrl, D}, {kF1, P}}, {}, {1}},
+        {{{kCtrl, D}}, {}, {0}},
+        {{{kCtrl, D}, {kF1, P}}, {kFirst}, {1}},
+    }},
+    {"SecondKeyMustBeDownAndAFailedTestUsesThePressUp", {{kF1, 0, kA}}, {
+        {{{kF1, DP}}, {}, {1}},
+        {{{kF1, D}, {kA, DP}}, {}, {1}},
+        {{}, {}, {0}},
+        {{{kA, P}, {kF1, DP}}, {}, {1}},
+        {{}, {}, {0}},
+        {{{kA, D}, {kF1, DP}}, {kFirst}, {1}},
+    }},
+    {"KeyCodesActOnTheirSlot", {{kF1 + 256}, {kF2, 0, -(kA + 512)}}, {
+        {{{kF1, DP}, {kF2, DP}, {kA, D}}, {kFirst, kSecond}, {1, 1}},
+    }},
+    // Slot 0 is no key: such a second key is never down, so the entry never fires.
+    {"SecondKeyOfSlotZeroIsNeverDown", {{kF1, 0, 256}}, {
+        {{{kF1, DP}}, {}, {1}},
+        {{}, {}, {0}},
+        {{{kF1, DP}}, {}, {1}},
+    }},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Poller, PollerTest, testing::ValuesIn(kCases),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace hotkeys

@@ -1,0 +1,110 @@
+// Which key-state source the session gets, and what the user is told when it is not the best.
+
+#include "hotkeys/source_choice.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "hotkeys/evdev_key_source.h"
+#include "hotkeys/x11_key_source.h"
+#include "tests/hotkeys/fake_evdev.h"
+
+namespace hotkeys {
+namespace {
+
+enum class Kind { X11, Evdev, None };
+
+struct ChoiceCase {
+    std::string name;
+    bool display;            // DISPLAY names the test X server (else it is unset)
+    const char* badDisplay;  // or names this display that cannot be opened
+    bool wayland;            // WAYLAND_DISPLAY set
+    bool keyboard;           // a readable keyboard in the input directory
+    Kind expected;
+    std::vector<std::string> stderrHas;  // nothing on stderr when empty
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class SourceChoiceTest : public testing::TestWithParam<ChoiceCase> {
+  protected:
+    void SetUp() override {
+        const char* display = getenv("DISPLAY");
+        ASSERT_NE(display, nullptr) << "needs the test X server";
+        display_ = display;
+        char dir[] = "/tmp/sb_choice_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+    }
+    void TearDown() override {
+        setenv("DISPLAY", display_.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        if (writer_ >= 0) close(writer_);
+        std::filesystem::remove_all(dir_);
+    }
+    std::string display_, dir_;
+    int writer_ = -1;
+};
+
+TEST_P(SourceChoiceTest, Chooses) {
+    const ChoiceCase& c = GetParam();
+    if (c.display)
+        setenv("DISPLAY", display_.c_str(), 1);
+    else if (c.badDisplay)
+        setenv("DISPLAY", c.badDisplay, 1);
+    else
+        unsetenv("DISPLAY");
+    if (c.wayland)
+        setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+    else
+        unsetenv("WAYLAND_DISPLAY");
+    if (c.keyboard)
+        writer_ = fakeevdev::create(dir_ + "/event3", {"fake keyboard", {KEY_A, KEY_F1}, {}});
+
+    testing::internal::CaptureStderr();
+    auto source = chooseKeyStateSource(dir_);
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    ASSERT_NE(source, nullptr);
+    switch (c.expected) {
+        case Kind::X11:
+            EXPECT_NE(dynamic_cast<X11KeySource*>(source.get()), nullptr);
+            break;
+        case Kind::Evdev:
+            EXPECT_NE(dynamic_cast<EvdevKeySource*>(source.get()), nullptr);
+            break;
+        case Kind::None:
+            EXPECT_NE(dynamic_cast<NoKeyStateSource*>(source.get()), nullptr);
+            break;
+    }
+    if (c.stderrHas.empty()) {
+        EXPECT_EQ(said, "");
+    }
+    for (const std::string& part : c.stderrHas)
+        EXPECT_NE(said.find(part), std::string::npos) << "\"" << part << "\" not in: " << said;
+    EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// clang-format off
+const ChoiceCase kCases[] = {
+    {"X11Session", true, nullptr, false, true, Kind::X11, {}},
+    {"WaylandWithReadableKeyboard", true, nullptr, true, true, Kind::Evdev, {}},
+    {"WaylandWithoutKeyboardFallsBackToXWayland", true, nullptr, true, false, Kind::X11,
+     {"XWayland", "only while an X11 program has the focus", "'input' group"}},
+    {"NoDisplayButAKeyboard", false, nullptr, false, true, Kind::Evdev, {}},
+    {"NothingWorks", false, ":987", true, false, Kind::None,
+     {"Hotkeys are off", "\":987\" cannot be opened", "no keyboard under", "'input' group"}},
+    {"NothingAtAll", false, nullptr, false, false, Kind::None,
+     {"Hotkeys are off", "DISPLAY is not set", "'input' group"}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Choice, SourceChoiceTest, testing::ValuesIn(kCases),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace hotkeys

@@ -1,0 +1,101 @@
+// The whole hotkey path in one process: the X11 source read by the poller on the real 10 ms
+// Qt timer, keys pressed through XTest at known points between ticks.
+
+// Qt and gtest before Xlib, whose macros (None, Bool, Status ...) would break them.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// clang-format on
+
+#include <chrono>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "hotkeys/hotkey_poller.h"
+#include "hotkeys/hotkey_table.h"
+#include "hotkeys/x11_key_source.h"
+
+namespace hotkeys {
+namespace {
+
+// Reads through the X11 source and, right after chosen reads, acts on the keyboard: the
+// action is over long before the next tick.
+class ScriptedKeyboard : public KeyStateSource {
+  public:
+    ScriptedKeyboard(std::unique_ptr<X11KeySource> source,
+                     std::map<int, std::function<void()>> afterRead)
+        : source_(std::move(source)), afterRead_(std::move(afterRead)) {}
+    void read(KeyStateSnapshot& snapshot) override {
+        source_->read(snapshot);
+        ++reads_;
+        if (auto step = afterRead_.find(reads_); step != afterRead_.end()) step->second();
+    }
+    int reads() const { return reads_; }
+
+  private:
+    std::unique_ptr<X11KeySource> source_;
+    std::map<int, std::function<void()>> afterRead_;
+    int reads_ = 0;
+};
+
+TEST(HotkeysOverX11, TapBetweenTwoTicksFiresTheNegativeCodeAndAHoldThePositive) {
+    int argc = 1;
+    char name[] = "x11_poller_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    Display* keyboard = XOpenDisplay(nullptr);
+    ASSERT_NE(keyboard, nullptr);
+    const KeyCode f1 = XKeysymToKeycode(keyboard, XK_F1);
+    auto key = [&](bool down) {
+        XTestFakeKeyEvent(keyboard, f1, down, CurrentTime);
+        XSync(keyboard, False);
+    };
+
+    std::string why;
+    auto x11 = X11KeySource::open(nullptr, &why);
+    ASSERT_TRUE(x11) << why;
+    std::vector<std::pair<int, std::int32_t>> starts;  // read count, id
+    ScriptedKeyboard* script = nullptr;
+    auto source = std::make_unique<ScriptedKeyboard>(
+        std::move(x11), std::map<int, std::function<void()>>{
+                            {3,
+                             [&] {  // a 2 ms tap
+                                 XTestFakeKeyEvent(keyboard, f1, True, CurrentTime);
+                                 XFlush(keyboard);
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                 key(false);
+                             }},
+                            {10, [&] { key(true); }},   // held ...
+                            {16, [&] { key(false); }},  // ... for six ticks
+                            {22, [] { QCoreApplication::quit(); }},
+                        });
+    script = source.get();
+    installKeyStateSource(std::move(source));
+    setThreadStarter(
+        [&](const HotkeyAction&, std::int32_t id) { starts.emplace_back(script->reads(), id); });
+    createHotkeyTable();
+    ASSERT_EQ(RegisterHotkey([](std::int32_t) {}, 112, 0, 0, 0), 1000001);
+    ASSERT_EQ(RegisterHotkey([](std::int32_t) {}, -112, 0, 0, 0), 1000002);
+
+    QTimer::singleShot(5000, &application, &QCoreApplication::quit);  // gives up
+    application.exec();
+
+    EXPECT_EQ(script->reads(), 22);
+    const std::vector<std::pair<int, std::int32_t>> expected{{4, 1000002}, {11, 1000001}};
+    EXPECT_EQ(starts, expected);
+
+    for (QTimer* timer : application.findChildren<QTimer*>()) delete timer;
+    setThreadStarter(nullptr);
+    installKeyStateSource(nullptr);
+    releaseHotkeyTable();
+    XCloseDisplay(keyboard);
+}
+
+}  // namespace
+}  // namespace hotkeys

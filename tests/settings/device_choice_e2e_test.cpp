@@ -1,0 +1,271 @@
+// The real program, its own audio library and the real audio server with two null sinks: the
+// output device chosen in the drop-down list 组合框1 (with mouse clicks on the dropped list)
+// is where the next clip sounds, it is stored in 配置.ini, and the next start uses it again.
+#include <gtest/gtest.h>
+
+// After gtest: Xlib defines None, which gtest uses as a name.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "audio/clip_bank.h"
+#include "tests/settings/test_files.h"
+#include "tests/support/pcm_analysis.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/sink_recorder.h"
+#include "tests/support/x11_client.h"
+
+using namespace std::chrono_literals;
+using namespace settingstest;
+using testsupport::SinkRecorder;
+
+namespace {
+
+constexpr int kRate = SinkRecorder::kRate;
+constexpr double kSilence = 0.001;  // -60 dBFS
+constexpr double kSound = 0.01;
+
+// 组合框1 in the window's client area, and its three items: Default, Test Sink A, Test Sink B.
+constexpr int kComboLeft = 184, kComboTop = 354, kComboWidth = 208;
+constexpr int kItems = 3;
+constexpr int kItemSinkA = 1, kItemSinkB = 2;
+
+constexpr int kShortClip = 3;  // well under a second
+constexpr int kLongClip = 39;  // about 20 s
+
+std::string storedFile(const std::string& number) {
+    return "[\xC9\xE8\xD6\xC3]\r\n\xCD\xA8\xB5\xC0=" + number + "\r\n";
+}
+
+std::string shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+bool sinkBExists() {
+    return shell("pactl list short sinks").find("test_sink_b") != std::string::npos;
+}
+
+// The index of the module that made sink B, or "" when there is none.
+std::string sinkBModule() {
+    std::string modules = shell("pactl list short modules");
+    size_t at = modules.find("sink_name=test_sink_b");
+    if (at == std::string::npos) return "";
+    size_t lineStart = modules.rfind('\n', at);
+    lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
+    return modules.substr(lineStart, modules.find('\t', lineStart) - lineStart);
+}
+
+// The same sink B the test setup makes.
+void restoreSinkB() {
+    if (sinkBExists()) return;
+    shell(
+        "pactl load-module module-null-sink sink_name=test_sink_b rate=48000 "
+        "\"sink_properties='device.description=\\\"Test Sink B\\\"'\" >/dev/null");
+}
+
+class DeviceChoiceE2E : public testing::Test {
+  protected:
+    void SetUp() override {
+        restoreSinkB();
+        ASSERT_TRUE(sinkBExists()) << "no sink B";
+        ASSERT_TRUE(x.ok()) << "no X server";
+        ASSERT_TRUE(sinkA.start()) << "cannot record sink A's monitor";
+        ASSERT_TRUE(sinkB.start()) << "cannot record sink B's monitor";
+    }
+
+    void TearDown() override {
+        sinkA.stop();
+        sinkB.stop();
+        run.kill();
+        restoreSinkB();
+    }
+
+    void startProgram() {
+        ASSERT_TRUE(run.start());
+        window = x.findWindow("YY主持", 15000);
+        ASSERT_NE(window, 0u) << run.stderrText();
+        ASSERT_TRUE(x.clientOrigin(window, originX, originY));
+        std::this_thread::sleep_for(300ms);
+    }
+
+    void closeProgram() {
+        x.requestClose(window);
+        ASSERT_EQ(run.wait(5000), 0) << run.stderrText();
+        window = 0;
+    }
+
+    void clickClip(int number) {
+        const audio::ClipButton& row = *audio::findClipButton(number);
+        ASSERT_EQ(row.page, 0) << row.name;  // page 0 shows at start
+        x.click(originX + row.left + 36, originY + 5 + row.top + 16);
+    }
+
+    // The dropped list: the topmost viewable popup window as wide as the combo box.
+    bool dropDownShown(XWindowAttributes& found) {
+        Display* d = x.display();
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        bool ok = false;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+            const int comboX = originX + kComboLeft;
+            for (unsigned i = 0; i < count; ++i) {
+                XWindowAttributes a;
+                if (!XGetWindowAttributes(d, children[i], &a)) continue;
+                if (a.map_state != IsViewable || !a.override_redirect) continue;
+                if (a.x > comboX + 4 || a.x + a.width < comboX + kComboWidth - 4) continue;
+                if (a.height < kItems * 8) continue;
+                found = a;  // children come bottom to top: the last one is on top
+                ok = true;
+            }
+            if (children) XFree(children);
+        }
+        return ok;
+    }
+
+    bool waitForDropDown(XWindowAttributes& found) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (dropDownShown(found)) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    // A choice the way a user makes it: click the combo box, then the item in the dropped
+    // list.
+    void chooseItem(int item) {
+        x.click(originX + kComboLeft + kComboWidth / 2, originY + kComboTop + 7);
+        XWindowAttributes list{};
+        ASSERT_TRUE(waitForDropDown(list)) << "the list did not drop down";
+        std::this_thread::sleep_for(150ms);
+        // The rows share the list's height (it holds exactly the three items).
+        const int rowHeight = list.height / kItems;
+        x.click(list.x + list.width / 3, list.y + item * rowHeight + rowHeight / 2);
+        std::this_thread::sleep_for(200ms);
+        XWindowAttributes stillOpen{};
+        ASSERT_FALSE(dropDownShown(stillOpen)) << "the list is still open";
+    }
+
+    // The pixels of the text the combo box shows (its selected item), arrow and frame left
+    // out.
+    std::string comboFace() {
+        Display* d = x.display();
+        XImage* image =
+            XGetImage(d, DefaultRootWindow(d), originX + kComboLeft + 3, originY + kComboTop + 3,
+                      kComboWidth - 40, 12, AllPlanes, ZPixmap);
+        if (!image) return "";
+        std::string pixels;
+        for (int y = 0; y < image->height; ++y)
+            for (int xx = 0; xx < image->width; ++xx) {
+                unsigned long p = XGetPixel(image, xx, y);
+                pixels.append(reinterpret_cast<const char*>(&p), 3);
+            }
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    // Samples recorded by `recorder` from `from` on for `length`.
+    std::vector<int16_t> recorded(SinkRecorder& recorder, size_t from,
+                                  std::chrono::milliseconds length) {
+        const size_t count = size_t(length.count()) * kRate / 1000;
+        for (int i = 0; i < 500 && recorder.size() < from + count; ++i)
+            std::this_thread::sleep_for(10ms);
+        auto all = recorder.snapshot();
+        if (all.size() < from + count) return {};
+        return {all.begin() + long(from), all.begin() + long(from + count)};
+    }
+
+    // Clicks a short clip and tells where it was heard.
+    void expectClipOn(SinkRecorder& heard, SinkRecorder& silent, const char* where) {
+        const size_t heardMark = heard.size(), silentMark = silent.size();
+        clickClip(kShortClip);
+        const auto on = recorded(heard, heardMark, 700ms);
+        const auto off = recorded(silent, silentMark, 700ms);
+        ASSERT_FALSE(on.empty());
+        ASSERT_FALSE(off.empty());
+        EXPECT_GT(testsupport::rms(on), kSound) << "nothing heard on " << where;
+        EXPECT_LT(testsupport::rms(off), kSilence) << "heard on the other sink, not " << where;
+    }
+
+    testsupport::X11Client x;
+    testsupport::ProgramRunner run;
+    SinkRecorder sinkA{"test_sink_a"};
+    SinkRecorder sinkB{"test_sink_b"};
+    unsigned long window = 0;
+    int originX = 0, originY = 0;
+};
+
+}  // namespace
+
+TEST_F(DeviceChoiceE2E, ChoosingSinkBMovesSoundThereAndIsKeptForTheNextStart) {
+    const std::string settings = run.path("配置.ini");
+    startProgram();
+    expectClipOn(sinkA, sinkB, "sink A (the default, at a fresh start)");
+    EXPECT_FALSE(exists(settings)) << "start-up wrote the settings file";
+    const std::string defaultFace = comboFace();
+
+    chooseItem(kItemSinkB);
+    expectClipOn(sinkB, sinkA, "sink B (chosen)");
+    EXPECT_EQ(readFile(settings), storedFile("3"));
+    const std::string sinkBFace = comboFace();
+    EXPECT_NE(sinkBFace, defaultFace) << "the list still shows the first item";
+
+    closeProgram();
+    startProgram();
+    expectClipOn(sinkB, sinkA, "sink B (after a restart)");
+    EXPECT_TRUE(comboFace() == sinkBFace) << "the stored device's item is not selected";
+    EXPECT_EQ(readFile(settings), storedFile("3"));
+}
+
+TEST_F(DeviceChoiceE2E, ReChoosingTheSelectedItemStopsTheClip) {
+    writeFile(run.path("配置.ini"), storedFile("3"));
+    startProgram();
+    clickClip(kLongClip);
+    std::this_thread::sleep_for(700ms);
+    const size_t playing = sinkB.size();
+    ASSERT_GT(testsupport::rms(recorded(sinkB, playing, 300ms)), kSound) << "the clip is silent";
+
+    chooseItem(kItemSinkB);  // the item already selected
+    const size_t mark = sinkB.size();
+    const auto after = recorded(sinkB, mark, 1000ms);
+    ASSERT_FALSE(after.empty());
+    // The long clip would still sound throughout had the choice not stopped it.
+    EXPECT_LT(testsupport::rms({after.data() + kRate / 2, size_t(kRate / 2)}), kSilence);
+    EXPECT_EQ(readFile(run.path("配置.ini")), storedFile("3"));
+}
+
+TEST_F(DeviceChoiceE2E, LosingTheSinkWhilePlayingCrashesNothing) {
+    writeFile(run.path("配置.ini"), storedFile("3"));
+    startProgram();
+    clickClip(kLongClip);
+    std::this_thread::sleep_for(700ms);
+    ASSERT_GT(testsupport::rms(recorded(sinkB, sinkB.size(), 300ms)), kSound)
+        << "the clip is not playing on sink B";
+
+    const std::string module = sinkBModule();
+    ASSERT_FALSE(module.empty());
+    shell("pactl unload-module " + module);
+    ASSERT_FALSE(sinkBExists());
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(run.running()) << "the program ended: " << run.stderrText();
+
+    clickClip(kShortClip);  // plays into the lost device: still nothing may break
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(run.running()) << "the program ended: " << run.stderrText();
+
+    chooseItem(kItemSinkA);
+    EXPECT_EQ(readFile(run.path("配置.ini")), storedFile("2"));
+    const size_t mark = sinkA.size();
+    clickClip(kShortClip);
+    EXPECT_GT(testsupport::rms(recorded(sinkA, mark, 700ms)), kSound) << "no sound on sink A";
+    EXPECT_TRUE(run.running()) << run.stderrText();
+}

@@ -1,0 +1,372 @@
+// The INI reader and writer: what a read finds, what a write changes (only the one value),
+// and that no bad file or failing disk costs the old file.
+#include "audio/settings_file.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+#include <random>
+
+#include "audio/gbk.h"
+#include "tests/settings/test_files.h"
+
+using namespace settingstest;
+
+namespace {
+
+// UTF-8 text of the fixtures as the GBK bytes the file holds.
+std::string G(const char* utf8) { return audio::gbk::fromUtf8(utf8); }
+
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kNewFile = "[\xC9\xE8\xD6\xC3]\r\n\xCD\xA8\xB5\xC0=3\r\n";  // [设置] 通道=3
+
+std::string binaryNoise(std::size_t size) {
+    std::mt19937 random(12345);
+    std::string bytes(size, '\0');
+    for (auto& b : bytes) b = static_cast<char>(random());
+    return bytes;
+}
+
+}  // namespace
+
+// ---- GBK --------------------------------------------------------------------------------
+
+TEST(Gbk, ConvertsTheSettingsNames) {
+    EXPECT_EQ(audio::gbk::fromUtf8("设置"), "\xC9\xE8\xD6\xC3");
+    EXPECT_EQ(audio::gbk::fromUtf8("通道"), "\xCD\xA8\xB5\xC0");
+    EXPECT_EQ(audio::gbk::fromUtf8("配置.ini"), "\xC5\xE4\xD6\xC3.ini");
+    EXPECT_EQ(audio::gbk::toUtf8("\xC9\xE8\xD6\xC3=3"), "设置=3");
+    // Full-width digit and ideographic space.
+    EXPECT_EQ(audio::gbk::fromUtf8("３　"), "\xA3\xB3\xA1\xA1");
+}
+
+TEST(Gbk, TextWithoutGbkFormGivesQuestionMarks) {
+    EXPECT_EQ(audio::gbk::fromUtf8("a😀b"), "a?b");
+    EXPECT_EQ(audio::gbk::fromUtf8("a\xFF"
+                                   "b"),
+              "a?b");                              // not UTF-8
+    EXPECT_EQ(audio::gbk::toUtf8("a\x81"), "a?");  // cut-off GBK character
+    EXPECT_EQ(audio::gbk::toUtf8(std::string("x\0y", 3)), std::string("x\0y", 3));
+}
+
+// ---- Reading ----------------------------------------------------------------------------
+
+struct ReadCase {
+    const char* name;
+    std::optional<std::string> file;  // nullopt: no file
+    std::string section, key;
+    std::string expected;
+};
+
+TEST(ReadProfileString, Cases) {
+    const std::string S = kSection, K = kKey;
+    const std::vector<ReadCase> cases = {
+        {"missing file", std::nullopt, S, K, ""},
+        {"empty file", "", S, K, ""},
+        {"CRLF", kNewFile, S, K, "3"},
+        {"LF", G("[设置]\n通道=12\n"), S, K, "12"},
+        {"no final newline", G("[设置]\r\n通道=6"), S, K, "6"},
+        {"blanks around names, '=' and value", G(" \t[ 设置 ]  \r\n  通道 \t= 7 8 \t\r\n"), S, K,
+         "7 8"},
+        {"ASCII case ignored", "[Settings]\r\nChannel=5\r\n", "SETTINGS", "cHANNEL", "5"},
+        // 0x81 0x41 and 0x81 0x61 are two GBK characters, not 'A' and 'a'.
+        {"second GBK byte is no letter", "[\x81\x61]\r\nk=1\r\n", "\x81\x41", "k", ""},
+        {"']' as second GBK byte", "[\x81\x5D]\r\nk=2\r\n", "\x81\x5D", "k", "2"},
+        {"missing section", G("[其他]\r\n通道=5\r\n"), S, K, ""},
+        {"missing key", G("[设置]\r\n其他=5\r\n"), S, K, ""},
+        {"key before any section", G("通道=5\r\n[设置]\r\n"), S, K, ""},
+        {"first key wins", G("[设置]\r\n通道=1\r\n通道=2\r\n"), S, K, "1"},
+        {"first section wins", G("[设置]\r\na=1\r\n[设置]\r\n通道=2\r\n"), S, K, ""},
+        {"comment ignored", G("[设置]\r\n; 通道=9\r\n  ;通道=8\r\n通道=4\r\n"), S, K, "4"},
+        {"section commented out", G(";[设置]\r\n通道=9\r\n"), S, K, ""},
+        {"empty value", G("[设置]\r\n通道=  \r\n"), S, K, ""},
+        {"key without '='", G("[设置]\r\n通道\r\n"), S, K, ""},
+        {"header without ']'", G("[设置\r\n通道=3\r\n"), S, K, ""},
+        {"value up to a zero byte",
+         G("[设置]\r\n通道=1") + std::string("\0"
+                                             "2\r\n",
+                                             4),
+         S, K, "1"},
+        {"UTF-8 with byte-order mark", kBom + "[设置]\r\n通道=8\r\n", S, K, "8"},
+        {"GBK after a byte-order mark is not UTF-8", kBom + kNewFile, S, K, ""},
+        {"binary file", binaryNoise(100000), S, K, ""},
+        {"10 MB of binary around the key",
+         binaryNoise(10 << 20) + "\n" + kNewFile + binaryNoise(1000), S, K, "3"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("配置.ini");
+        if (c.file) writeFile(path, *c.file);
+        EXPECT_EQ(audio::readProfileString(path, c.section, c.key), c.expected) << c.name;
+        if (c.file) {
+            EXPECT_EQ(readFile(path), *c.file) << c.name << ": reading changed the file";
+        }
+    }
+}
+
+TEST(ReadProfileString, ValueIsCutToTheBuffer) {
+    TempDir dir;
+    const std::string path = dir.file("配置.ini");
+    const std::string longValue(20000, '7');
+    writeFile(path, G("[设置]\r\n通道=") + longValue + "\r\n");
+    EXPECT_EQ(audio::readProfileString(path, kSection, kKey), std::string(10239, '7'));
+    EXPECT_EQ(audio::readProfileString(path, kSection, kKey, 4), "777");
+    EXPECT_EQ(audio::readProfileString(path, kSection, kKey, 1), "");
+    EXPECT_EQ(audio::readProfileString(path, kSection, kKey, 0), "");
+}
+
+TEST(ReadProfileString, UnreadableFileReadsEmpty) {
+    TempDir dir;
+    const std::string path = dir.file("配置.ini");
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);  // a directory in the file's place
+    EXPECT_EQ(audio::readProfileString(path, kSection, kKey), "");
+    std::remove(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);  // a FIFO must not hang the read
+    EXPECT_EQ(audio::readProfileString(path, kSection, kKey), "");
+}
+
+// ---- Writing ----------------------------------------------------------------------------
+
+struct WriteCase {
+    const char* name;
+    std::optional<std::string> before;  // nullopt: no file
+    std::string after;
+};
+
+TEST(WriteProfileString, ChangesOnlyTheValue) {
+    const std::string big = binaryNoise(10 << 20);
+    const std::size_t firstLf = big.find('\n');
+    ASSERT_TRUE(firstLf != std::string::npos && big[firstLf - 1] != '\r' && big.back() != '\n');
+    const std::vector<WriteCase> cases = {
+        {"new file", std::nullopt, kNewFile},
+        {"empty file", "", kNewFile},
+        {"value replaced, everything else kept",
+         G("; 配置\r\n[其他]\r\na = 1\r\n\r\n[设置]\r\n  x=y\r\n  通道 =  12 \t\r\nz=w\r\n"),
+         G("; 配置\r\n[其他]\r\na = 1\r\n\r\n[设置]\r\n  x=y\r\n  通道 =  3 \t\r\nz=w\r\n")},
+        {"empty value filled", G("[设置]\r\n通道=\r\n"), kNewFile},
+        {"key without '='", G("[设置]\r\n通道\r\n"), kNewFile},
+        {"LF file keeps LF", G("[其他]\na=1\n"), G("[其他]\na=1\n[设置]\n通道=3\n")},
+        {"key added after the section's last key",
+         G("[设置]\r\na=1\r\n; c\r\nb=2\r\n\r\n; next\r\n[其他]\r\n"),
+         G("[设置]\r\na=1\r\n; c\r\nb=2\r\n通道=3\r\n\r\n; next\r\n[其他]\r\n")},
+        {"key added under a header with no line end", G("[设置]"), kNewFile},
+        {"section added after a last line without newline", G("[其他]\r\na=1"),
+         G("[其他]\r\na=1\r\n") + kNewFile},
+        {"first of two sections", G("[设置]\r\na=1\r\n[设置]\r\n通道=1\r\n"),
+         G("[设置]\r\na=1\r\n通道=3\r\n[设置]\r\n通道=1\r\n")},
+        {"header without ']' is no section", G("[设置\r\n通道=1\r\n"),
+         G("[设置\r\n通道=1\r\n") + kNewFile},
+        {"UTF-8 file stays UTF-8", kBom + "[其他]\r\n", kBom + "[其他]\r\n[设置]\r\n通道=3\r\n"},
+        {"UTF-8 file: value replaced", kBom + "[设置]\n通道=1\n", kBom + "[设置]\n通道=3\n"},
+        // The noise's first line end is LF, and it does not end in one.
+        {"binary 10 MB file", big, big + "\n" + G("[设置]\n通道=3\n")},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("配置.ini");
+        if (c.before) writeFile(path, *c.before);
+        EXPECT_TRUE(audio::writeProfileString(path, kSection, kKey, "3")) << c.name;
+        EXPECT_TRUE(readFile(path) == c.after) << c.name;
+        EXPECT_EQ(audio::readProfileString(path, kSection, kKey), "3") << c.name;
+        EXPECT_EQ(dir.listing(), "配置.ini") << c.name << ": something left behind";
+    }
+}
+
+TEST(WriteProfileString, NamesMatchInAnyCaseAndKeepTheirSpelling) {
+    TempDir dir;
+    const std::string path = dir.file("a.ini");
+    writeFile(path, "[Settings]\r\nCHANNEL=1\r\n");
+    EXPECT_TRUE(audio::writeProfileString(path, "settings", "Channel", "3"));
+    EXPECT_EQ(readFile(path), "[Settings]\r\nCHANNEL=3\r\n");
+}
+
+TEST(WriteProfileString, KeepsTheFileMode) {
+    TempDir dir;
+    const std::string path = dir.file("配置.ini");
+    writeFile(path, kNewFile);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(audio::writeProfileString(path, kSection, kKey, "-4"));
+    EXPECT_EQ(readFile(path), G("[设置]\r\n通道=-4\r\n"));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // A new file gets the usual mode.
+    const std::string other = dir.file("new.ini");
+    ASSERT_TRUE(audio::writeProfileString(other, kSection, kKey, "1"));
+    ASSERT_EQ(stat(other.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// ---- Faults: the old file always survives -------------------------------------------------
+
+namespace {
+
+const std::string kOld = G("; mine\r\n[设置]\r\n通道=2\r\n[其他]\r\nx=1\r\n");
+
+bool setImmutable(const std::string& path, bool on) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+
+// Clears the immutable flag again, so the directory can be removed.
+struct Immutable {
+    std::string path;
+    bool set;
+    explicit Immutable(std::string p) : path(std::move(p)), set(setImmutable(path, true)) {}
+    ~Immutable() {
+        if (set) setImmutable(path, false);
+    }
+};
+
+// The write as run by an unprivileged user (nobody): true / false, or nullopt when the child
+// failed otherwise.
+std::optional<bool> writeAsNobody(const std::string& path) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        _exit(audio::writeProfileString(path, kSection, kKey, "3") ? 1 : 0);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return std::nullopt;
+    if (WEXITSTATUS(status) > 1) return std::nullopt;
+    return WEXITSTATUS(status) == 1;
+}
+
+// Mounts made by this test process stay in a mount namespace of its own.
+bool privateMounts() {
+    static const bool done = unshare(CLONE_NEWNS) == 0 &&
+                             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return done;
+}
+
+struct Tmpfs {
+    std::string path;
+    bool mounted;
+    Tmpfs(std::string p, const char* options)
+        : path(std::move(p)), mounted(mount("tmpfs", path.c_str(), "tmpfs", 0, options) == 0) {}
+    ~Tmpfs() {
+        if (mounted) umount2(path.c_str(), MNT_DETACH);
+    }
+};
+
+void expectOldFileWhole(const TempDir& dir, const std::string& path, const char* what) {
+    EXPECT_EQ(readFile(path), kOld) << what;
+    EXPECT_EQ(dir.listing(), "配置.ini") << what << ": something left behind";
+}
+
+}  // namespace
+
+TEST(WriteProfileStringFaults, ReadOnlyFile) {
+    {
+        TempDir dir;
+        const std::string path = dir.file("配置.ini");
+        writeFile(path, kOld);
+        Immutable guard(path);  // chattr +i: refused even to root
+        ASSERT_TRUE(guard.set) << "cannot set the immutable flag here";
+        EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "3"));
+        expectOldFileWhole(dir, path, "immutable file");
+    }
+    {
+        TempDir dir;
+        const std::string path = dir.file("配置.ini");
+        writeFile(path, kOld);
+        ASSERT_EQ(chown(dir.path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        // The directory is writable, so a rename would go through; the file's own write
+        // protection must stop it.
+        EXPECT_EQ(writeAsNobody(path), std::optional<bool>(false));
+        expectOldFileWhole(dir, path, "mode 0444 file");
+    }
+}
+
+TEST(WriteProfileStringFaults, ReadOnlyDirectory) {
+    {
+        TempDir dir;
+        const std::string path = dir.file("配置.ini");
+        writeFile(path, kOld);
+        Immutable guard(dir.path);  // no new entries, the file itself stays writable
+        ASSERT_TRUE(guard.set) << "cannot set the immutable flag here";
+        EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "3"));
+        EXPECT_FALSE(audio::writeProfileString(dir.file("new.ini"), kSection, kKey, "3"));
+        expectOldFileWhole(dir, path, "immutable directory");
+    }
+    {
+        TempDir dir;
+        const std::string path = dir.file("配置.ini");
+        writeFile(path, kOld);
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+        ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+        EXPECT_EQ(writeAsNobody(path), std::optional<bool>(false));
+        expectOldFileWhole(dir, path, "mode 0555 directory");
+    }
+    {
+        ASSERT_TRUE(privateMounts()) << "no mount namespace: " << strerror(errno);
+        TempDir dir;
+        Tmpfs fs(dir.path, "size=64k");
+        ASSERT_TRUE(fs.mounted) << strerror(errno);
+        const std::string path = dir.file("配置.ini");
+        writeFile(path, kOld);
+        ASSERT_EQ(mount(nullptr, dir.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "3"));
+        EXPECT_FALSE(audio::writeProfileString(dir.file("new.ini"), kSection, kKey, "3"));
+        expectOldFileWhole(dir, path, "read-only file system");
+    }
+}
+
+TEST(WriteProfileStringFaults, FullDisk) {
+    ASSERT_TRUE(privateMounts()) << "no mount namespace: " << strerror(errno);
+    TempDir dir;
+    Tmpfs fs(dir.path, "size=64k");
+    ASSERT_TRUE(fs.mounted) << strerror(errno);
+    const std::string path = dir.file("配置.ini");
+    writeFile(path, kOld);
+    ASSERT_EQ(readFile(path), kOld);
+    // Fill the rest of the disk.
+    const std::string filler = dir.file("filler");
+    {
+        int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        std::string block(4096, 'x');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        while (write(fd, "x", 1) > 0) {
+        }
+        close(fd);
+    }
+    EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "3"));
+    EXPECT_EQ(readFile(path), kOld);
+    EXPECT_EQ(dir.listing(), "filler 配置.ini") << "a temporary file was left behind";
+    // With room again the same write goes through.
+    ASSERT_EQ(unlink(filler.c_str()), 0);
+    EXPECT_TRUE(audio::writeProfileString(path, kSection, kKey, "3"));
+    EXPECT_EQ(readFile(path), G("; mine\r\n[设置]\r\n通道=3\r\n[其他]\r\nx=1\r\n"));
+}
+
+TEST(WriteProfileStringFaults, UnreadableOldFileIsNotReplaced) {
+    TempDir dir;
+    const std::string path = dir.file("配置.ini");
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "3"));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(dir.listing(), "配置.ini");
+}

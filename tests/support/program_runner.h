@@ -1,0 +1,47 @@
+#pragma once
+// Runs the real program for end-to-end tests: a copy of build/soundboard in a fresh run
+// directory of its own (the program keeps its files beside itself), with the environment the
+// test gives, stderr kept in a file.
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+
+namespace testsupport {
+
+class ProgramRunner {
+  public:
+    // Makes a new, empty run directory under /tmp with a copy of the program in it.
+    ProgramRunner();
+    ~ProgramRunner();  // kills the program if it still runs, removes the directory
+    ProgramRunner(const ProgramRunner&) = delete;
+    ProgramRunner& operator=(const ProgramRunner&) = delete;
+
+    const std::string& runDirectory() const { return dir_; }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    // Puts `source` into the run directory as `name` (e.g. a recording library as .bass.so).
+    void install(const std::string& source, const std::string& name) const;
+
+    // Starts the program with the current environment plus `env`.
+    bool start(const std::map<std::string, std::string>& env = {});
+    bool running();
+    // Waits up to timeoutMs for the program to end; its exit status, or -1 (still running or
+    // killed by a signal; see signal()).
+    int wait(int timeoutMs);
+    int signal() const { return signal_; }
+    void kill();
+    pid_t pid() const { return pid_; }
+    std::string stderrText() const;
+
+  private:
+    std::string dir_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    int signal_ = 0;
+};
+
+// Build directory of this test run (SB_BUILD_DIR).
+std::string buildDir();
+
+}  // namespace testsupport

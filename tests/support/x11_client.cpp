@@ -1,0 +1,142 @@
+#include "tests/support/x11_client.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+std::string windowName(Display* d, Window w) {
+    Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        name.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    if (name.empty()) {
+        char* plain = nullptr;
+        if (XFetchName(d, w, &plain) && plain) {
+            name = plain;
+            XFree(plain);
+        }
+    }
+    return name;
+}
+
+Window search(Display* d, Window parent, const std::string& needle) {
+    Window root, up, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, parent, &root, &up, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(d, children[i], &attributes) &&
+            attributes.map_state == IsViewable &&
+            windowName(d, children[i]).find(needle) != std::string::npos)
+            found = children[i];
+        if (!found) found = search(d, children[i], needle);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+X11Client::X11Client() : display_(XOpenDisplay(nullptr)) {}
+
+X11Client::~X11Client() {
+    if (display_) XCloseDisplay(display_);
+}
+
+unsigned long X11Client::findWindow(const std::string& name, int timeoutMs) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        Window w = search(display_, DefaultRootWindow(display_), name);
+        if (w || std::chrono::steady_clock::now() > deadline) return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool X11Client::isViewable(unsigned long window) const {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, window, &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
+bool X11Client::clientOrigin(unsigned long window, int& x, int& y) const {
+    Window child;
+    return XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y,
+                                 &child);
+}
+
+void X11Client::moveTo(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    sync();
+}
+
+void X11Client::mouseDown(int button) {
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    sync();
+}
+
+void X11Client::mouseUp(int button) {
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    sync();
+}
+
+void X11Client::click(int x, int y, int button) {
+    moveTo(x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    mouseDown(button);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    mouseUp(button);
+}
+
+void X11Client::keyDown(const char* keysym) {
+    KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym));
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    sync();
+}
+
+void X11Client::keyUp(const char* keysym) {
+    KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym));
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    sync();
+}
+
+void X11Client::key(const char* keysym) {
+    keyDown(keysym);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    keyUp(keysym);
+}
+
+void X11Client::sync() { XSync(display_, False); }
+
+void X11Client::requestClose(unsigned long window) {
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    sync();
+}
+
+}  // namespace testsupport

@@ -1,0 +1,469 @@
+// Every control of the built window against the window's layout as the product describes it:
+// the rows below are written from that layout, not copied from ui/layout.cpp, so a slip in
+// either shows here.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <set>
+
+#include "audio/clip_bank.h"
+#include "tests/window/test_pictures.h"
+#include "ui/deployment.h"
+#include "ui/main_window.h"
+#include "ui/picture_box.h"
+#include "ui/skin.h"
+#include "ui/tab_control.h"
+
+namespace {
+
+constexpr int kDefaultColour = -1;
+constexpr char kGuiFace[] = "WenQuanYi Micro Hei";  // the default GUI font, 12 px
+constexpr char kSong[] = "宋体";                    // the default face of GB2312 fonts
+
+struct Expected {
+    const char* className;
+    const char* name;
+    const char* parent;  // nullptr: the window
+    int page;
+    int left, top, width, height;  // height -1: natural
+    const char* text;
+    const char* face;  // nullptr: the default GUI font
+    int pixelHeight, weight;
+    int textColour, background;
+    bool visible;
+    Qt::CursorShape cursor;
+};
+
+constexpr auto A = Qt::ArrowCursor;
+constexpr auto H = Qt::PointingHandCursor;
+constexpr int D = kDefaultColour;
+
+const char* const kStudio =
+    "    【Zorvan音频工作室】创于2013年8月，创始人：【Zorvan】\n    "
+    "自2011年开始接触声卡调试业务以来，一直致力于人声的创作及声卡效果的调试力求让更多的音乐爱好者"
+    "们享受更好的效果服务，所以不管您是几千元的高级声卡还是几百元的普通声卡，我们都会为您调试最适合"
+    "您的最优质的效果，相信专业、相信品牌的力量！所有外置声卡、内置声卡都可以调试！";
+
+// clang-format off
+const Expected kExpected[] = {
+    {"ui::TabControl",       "选择夹1",   nullptr, -1,   0,   5, 400, 230, "", kSong, 14, 400, D, D, true, A},
+    {"QLabel",               "标签2",     "选择夹1", 3,  0,  27, 384,  95, kStudio, kSong, 14, 400, 0x0088FF, D, true, A},
+    {"ui::PictureBox",       "图片框4",   "选择夹1", 3,  1, 123, 130, 100, "", nullptr, 12, 400, D, 0x00E080, true, A},
+    {"ui::PictureBox",       "图片框5",   "选择夹1", 3, 133, 123, 130, 100, "", nullptr, 12, 400, D, 0x00E080, true, A},
+    {"ui::PictureBox",       "图片框6",   "选择夹1", 3, 265, 123, 130, 100, "", nullptr, 12, 400, D, 0x00E080, true, A},
+    {"ui::PictureBox",       "图片框7",   "选择夹1", 4,  2,  32, 100, 100, "", nullptr, 12, 400, D, 0x00E080, true, A},
+    {"ui::PictureBox",       "图片框10",  "选择夹1", 4, 106,  32, 100, 100, "", nullptr, 12, 400, D, 0x00E080, true, A},
+    {"ui::PictureBox",       "图片框11",  "选择夹1", 4, 210,  32, 180, 100, "", nullptr, 12, 400, D, 0x00E080, true, A},
+    {"ui::PictureBox",       "图片框9",   "选择夹1", 4,  2, 136, 100,  90, "", nullptr, 12, 400, D, 0x00E080, true, A},
+    {"ui::PictureBox",       "图片框12",  "选择夹1", 4, 106, 136, 230,  90, "", nullptr, 12, 400, D, 0x00E080, true, A},
+    {"ui::OwnerDrawnButton", "超级按钮2", "选择夹1", 4, 340, 171,  50,  50, "进入\n官网", "楷体", 19, 700, D, D, true, A},
+    {"QLabel",               "标签4",     nullptr, -1,   6,   2, 398,   2, "", nullptr, 12, 400, D, 0xFF0000, true, A},
+    {"QLabel",               "标签3",     nullptr, -1,  75,   4,   4,  23, "", nullptr, 12, 400, D, 0x808080, true, A},
+    {"QLabel",               "标签5",     nullptr, -1, 157,   4,   4,  23, "", nullptr, 12, 400, D, 0x808080, true, A},
+    {"QLabel",               "标签6",     nullptr, -1, 232,   4,   4,  23, "", nullptr, 12, 400, D, 0x808080, true, A},
+    {"QLabel",               "标签7",     nullptr, -1, 314,   4,   4,  23, "", nullptr, 12, 400, D, 0x808080, true, A},
+    {"ui::TransparentLabel", "透明标签1", nullptr, -1,   8, 238,  72,  24, "音量调节：", "楷体", 16, 400, 0x0000FF, D, true, A},
+    {"ui::PictureBox",       "图片框3",   nullptr, -1,  83, 237, 229,  28, "", nullptr, 12, 400, D, 0x808080, true, A},
+    {"QSlider",              "滑块条1",   nullptr, -1,  84, 238, 228,  26, "", nullptr, 12, 400, D, D, true, H},
+    {"ui::OwnerDrawnButton", "超级按钮1", nullptr, -1, 317, 237,  72,  28, "停止播放", kSong, 12, 400, D, D, true, A},
+    {"ui::PictureBox",       "图片框1",   nullptr, -1,   0, 268, 400,  80, "", nullptr, 12, 400, D, D, true, A},
+    {"QLabel",               "标签8",     nullptr, -1,   4, 352, 180,  24, "如果没有声音,请选择通道：", kSong, 14, 400, 0x0000FF, D, true, A},
+    {"QComboBox",            "组合框1",   nullptr, -1, 184, 354, 208,  -1, "", nullptr, 12, 400, 0x0000FF, 0xFFFFFF, true, A},
+    {"ui::PictureBox",       "图片框2",   nullptr, -1,   2, 375, 110, 110, "", nullptr, 12, 400, D, D, true, A},
+    {"QLabel",               "标签1",     nullptr, -1, 120, 383, 272,  24, "Zorvan工作室独家不卡麦选择声卡通道播放", kSong, 14, 700, 0xFF5080, D, true, A},
+    {"ui::TransparentLabel", "透明标签5", nullptr, -1, 328, 410,  64,  28, "", nullptr, 12, 400, 0x000000, D, true, A},
+    {"ui::PictureBox",       "图片框8",   nullptr, -1, 328, 415,  61,  16, "", nullptr, 12, 400, D, D, true, H},
+    {"ui::TransparentLabel", "透明标签4", nullptr, -1, 256, 416,  24,  24, "tencent://Message/?Uin=10000", nullptr, 12, 400, 0x000000, D, false, A},
+    {"QLabel",               "标签10",    nullptr, -1, 120, 432, 240,  24, "标有快捷键的音效，可以按快捷键实现", kSong, 12, 700, 0xFF5080, D, true, A},
+    {"QPushButton",          "按钮91",    nullptr, -1, 352, 432,  40,  24, "", nullptr, 12, 400, D, D, false, A},
+    {"ui::ClipFrame",        "外形框1",   nullptr, -1, 114, 462, 212,  24, "", nullptr, 12, 400, D, D, true, A},
+    {"ui::TransparentLabel", "透明标签3", "外形框1", -1,  1,   1, 212,  48, "", "微软雅黑", 14, 400, 0x000000, D, true, A},
+    {"ui::OwnerDrawnButton", "超级按钮3", nullptr, -1, 326, 462,  70,  24, "进入官网", kSong, 12, 700, D, D, true, A},
+};
+// clang-format on
+
+class Window : public ::testing::Test {
+  protected:
+    void SetUp() override { window_ = std::make_unique<ui::MainWindow>(); }
+
+    QWidget* widget(const char* name) const { return window_->control(name); }
+    ui::TabControl* tabs() const { return window_->control<ui::TabControl>("选择夹1"); }
+
+    QString textOf(QWidget* w) const {
+        if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+        return {};
+    }
+
+    std::unique_ptr<ui::MainWindow> window_;
+};
+
+QColor rgb(int value) { return QColor::fromRgb(static_cast<QRgb>(value)); }
+
+void expectFont(const QFont& font, const char* face, int pixelHeight, int weight,
+                const char* name) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(font.family(), QString::fromUtf8(face ? face : kGuiFace));
+    EXPECT_EQ(font.pixelSize(), pixelHeight);
+    EXPECT_EQ(font.weight(), weight);
+}
+
+TEST_F(Window, EveryControlMatchesTheLayout) {
+    for (const Expected& e : kExpected) {
+        SCOPED_TRACE(e.name);
+        QWidget* w = widget(e.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_STREQ(w->metaObject()->className(), e.className);
+
+        QWidget* parent = window_.get();
+        if (e.parent && std::string(e.parent) == "选择夹1") {
+            parent = tabs()->page(e.page);
+        } else if (e.parent) {
+            parent = widget(e.parent);
+        }
+        EXPECT_EQ(w->parentWidget(), parent);
+
+        EXPECT_EQ(w->pos(), QPoint(e.left, e.top));
+        EXPECT_EQ(w->width(), e.width);
+        if (e.height >= 0) {
+            EXPECT_EQ(w->height(), e.height);
+        }
+
+        EXPECT_EQ(textOf(w), QString::fromUtf8(e.text));
+
+        auto* tabControl = qobject_cast<QTabWidget*>(w);
+        expectFont(tabControl ? tabControl->tabBar()->font() : w->font(), e.face, e.pixelHeight,
+                   e.weight, e.name);
+
+        if (e.textColour != D) {
+            EXPECT_EQ(w->palette().color(QPalette::WindowText), rgb(e.textColour));
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            EXPECT_EQ(combo->view()->palette().color(QPalette::Text), rgb(e.textColour));
+            EXPECT_EQ(combo->view()->palette().color(QPalette::Base), rgb(e.background));
+        } else if (e.background != D) {
+            EXPECT_TRUE(w->autoFillBackground());
+            EXPECT_EQ(w->palette().color(QPalette::Window), rgb(e.background));
+        } else {
+            EXPECT_FALSE(w->autoFillBackground());
+        }
+        EXPECT_EQ(w->cursor().shape(), e.cursor);
+    }
+}
+
+TEST_F(Window, AllNinetyClipButtonsSitInTheirCells) {
+    std::set<std::tuple<int, int, int>> cells;  // page, column, row
+    for (const audio::ClipButton& b : audio::kClipButtons) {
+        SCOPED_TRACE(b.name);
+        auto* button = window_->control<QPushButton>(b.name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_STREQ(button->metaObject()->className(), "QPushButton");
+        EXPECT_EQ(button->parentWidget(), tabs()->page(b.page));
+        EXPECT_EQ(button->geometry(), QRect(b.left, b.top, 72, 32));
+        EXPECT_EQ(button->text(), QString::fromUtf8(b.caption));
+        expectFont(button->font(), nullptr, 12, 400, b.name);
+        EXPECT_EQ(button->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(button->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+
+        // The grid: columns 6 + 78k, rows 32 + 32k; three buttons sit 2 px low.
+        const std::string name = b.name;
+        const int drop = (name == "按钮52" || name == "按钮9" || name == "按钮10") ? 2 : 0;
+        EXPECT_EQ((b.left - 6) % 78, 0);
+        EXPECT_EQ((b.top - drop - 32) % 32, 0);
+        cells.insert({b.page, (b.left - 6) / 78, (b.top - drop - 32) / 32});
+    }
+    EXPECT_EQ(cells.size(), 90u) << "every cell of the three pages holds one button";
+    for (const auto& [page, column, row] : cells) {
+        EXPECT_TRUE(page >= 0 && page <= 2 && column >= 0 && column < 5 && row >= 0 && row < 6);
+    }
+}
+
+TEST_F(Window, HoldsNoControlBeyondTheLayout) {
+    QSet<QString> expected;
+    for (const Expected& e : kExpected) expected.insert(QString::fromUtf8(e.name));
+    for (const audio::ClipButton& b : audio::kClipButtons)
+        expected.insert(QString::fromUtf8(b.name));
+
+    // Named widgets, leaving out the toolkit's own parts of composite widgets.
+    QSet<QString> found;
+    for (QWidget* w : window_->findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith(QStringLiteral("qt_"))) continue;
+        if (qobject_cast<QTabBar*>(w->parentWidget())) continue;
+        found.insert(name);
+    }
+    EXPECT_EQ(found, expected);
+
+    auto* timer = window_->control<QTimer>("时钟1");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->parent(), window_.get());
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(window_->findChildren<QTimer*>(QStringLiteral("时钟1")).size(), 1);
+}
+
+TEST_F(Window, TabControlHasTheFiveCaptionsAndStartsOnTheFirstPage) {
+    const char* const captions[] = {"主播常用 ", " 主持常用 ", "更多音效 ", " 作者心声 ",
+                                    " 官方网站"};
+    ASSERT_EQ(tabs()->count(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(tabs()->tabText(i), QString::fromUtf8(captions[i]));
+    EXPECT_EQ(tabs()->currentIndex(), 0);
+    EXPECT_EQ(tabs()->tabPosition(), QTabWidget::North);
+    // A page's coordinates are the tab control's own, header row included.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(tabs()->page(i)->geometry(), QRect(0, 0, 400, 230));
+}
+
+TEST_F(Window, PagesShowOnlyTheirOwnControls) {
+    window_->show();
+    for (int page : {0, 1, 2, 3, 4, 2, 0}) {
+        tabs()->setCurrentIndex(page);
+        SCOPED_TRACE(page);
+        for (const Expected& e : kExpected) {
+            const bool shown = e.visible && (e.page < 0 || e.page == page);
+            EXPECT_EQ(widget(e.name)->isVisible(), shown) << e.name;
+        }
+        for (const audio::ClipButton& b : audio::kClipButtons) {
+            EXPECT_EQ(widget(b.name)->isVisible(), b.page == page) << b.name;
+        }
+        // The never-shown pair, and the strip above the tabs on every page.
+        EXPECT_FALSE(widget("按钮91")->isVisible());
+        EXPECT_FALSE(widget("透明标签4")->isVisible());
+        for (const char* strip : {"标签4", "标签3", "标签5", "标签6", "标签7"}) {
+            QWidget* w = widget(strip);
+            EXPECT_TRUE(w->isVisible()) << strip;
+            // Stacked above the tab control.
+            const QWidgetList order = window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            EXPECT_GT(order.indexOf(w), order.indexOf(tabs())) << strip;
+        }
+    }
+}
+
+TEST_F(Window, WindowFrameCaptionAndPlacement) {
+    EXPECT_EQ(window_->windowTitle(),
+              QString::fromUtf8("YY主持 主播 直播 快手直播录段子必备音效软件"));
+    const Qt::WindowFlags flags = window_->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window_->minimumSize(), window_->maximumSize()) << "not resizable";
+    EXPECT_TRUE(window_->hasMouseTracking());
+
+    // Every control shows as placed: the client area holds them all (the red line runs on
+    // to the edge by design, so only its start counts).
+    const QRect client = window_->rect();
+    for (const Expected& e : kExpected) {
+        if (e.parent || std::string(e.name) == "标签4") continue;
+        QWidget* w = widget(e.name);
+        EXPECT_TRUE(client.contains(w->geometry())) << e.name;
+    }
+    EXPECT_TRUE(client.contains(widget("标签4")->pos()));
+
+    // Centred by the outer size, 402 × 516, with integer division.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    window_->show();
+    EXPECT_EQ(window_->frameGeometry().topLeft(), QPoint(screen.x() + (screen.width() - 402) / 2,
+                                                         screen.y() + (screen.height() - 516) / 2));
+}
+
+TEST_F(Window, VolumeSliderAndDeviceListProperties) {
+    auto* slider = window_->control<QSlider>("滑块条1");
+    EXPECT_EQ(slider->orientation(), Qt::Horizontal);
+    EXPECT_EQ(slider->minimum(), 1);
+    EXPECT_EQ(slider->maximum(), 50);
+    EXPECT_EQ(slider->value(), 1);
+    EXPECT_EQ(slider->pageStep(), 5);
+    EXPECT_EQ(slider->singleStep(), 1);
+    EXPECT_EQ(slider->tickPosition(), QSlider::TicksAbove);
+    EXPECT_EQ(slider->tickInterval(), 1);
+
+    auto* combo = window_->control<QComboBox>("组合框1");
+    EXPECT_FALSE(combo->isEditable());
+    EXPECT_EQ(combo->count(), 0);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    // Rows one pixel taller than the font; the dropped list about 160 px in all.
+    for (int i = 0; i < 20; ++i) combo->addItem(QStringLiteral("Device %1").arg(i), i + 1);
+    const int row = combo->view()->sizeHintForRow(0);
+    EXPECT_EQ(row, combo->fontMetrics().height() + 1);
+    EXPECT_LE(combo->maxVisibleItems() * row, 160);
+    EXPECT_GT((combo->maxVisibleItems() + 1) * row, 160 - 2);
+}
+
+TEST_F(Window, BannerFrameClipsItsLabel) {
+    auto* label = window_->control<QLabel>("透明标签3");
+    label->setText(QStringLiteral("line one\nline two"));
+    window_->show();
+    // 212 × 48 at (1, 1) in a 212 × 24 frame: only the part inside the frame is visible.
+    EXPECT_EQ(label->visibleRegion().boundingRect(), QRect(0, 0, 211, 23));
+    label->move(1, -19);
+    EXPECT_EQ(label->visibleRegion().boundingRect(), QRect(0, 19, 211, 24));
+}
+
+TEST_F(Window, CloseRunsTheQueryHandlerThenCloses) {
+    int calls = 0;
+    window_->setCloseQueryHandler([&] {
+        ++calls;
+        EXPECT_TRUE(window_->isVisible()) << "the handler runs before the window goes";
+    });
+    window_->show();
+    EXPECT_TRUE(window_->close());
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(Window, OwnerDrawnButtonIsRaisedInTheSchemeColours) {
+    auto* button = widget("超级按钮1");
+    window_->show();
+    const QImage image = button->grab().toImage();
+    ASSERT_EQ(image.size(), QSize(72, 28));
+    // A white face inside a dark outline; the bevel lit white at the top and left and shaded
+    // mint at the bottom and right.
+    const QColor outline(image.pixel(36, 0));
+    EXPECT_LT(outline.lightness(), 160);
+    EXPECT_EQ(outline, QColor(image.pixel(71, 14)));
+    EXPECT_EQ(QColor(image.pixel(36, 1)), QColor(255, 255, 255));
+    EXPECT_EQ(QColor(image.pixel(1, 14)), QColor(255, 255, 255));
+    EXPECT_EQ(QColor(image.pixel(36, 26)), QColor(0, 224, 128));
+    EXPECT_EQ(QColor(image.pixel(70, 14)), QColor(0, 224, 128));
+    EXPECT_EQ(QColor(image.pixel(5, 14)), QColor(255, 255, 255));
+    // The caption in red.
+    int inked = 0;
+    for (int y = 6; y < 22; ++y) {
+        for (int x = 8; x < 64; ++x) {
+            const QColor c(image.pixel(x, y));
+            inked += c.red() > 200 && c.green() < 120 && c.blue() < 120;
+        }
+    }
+    EXPECT_GT(inked, 20);
+}
+
+// Pointer moves go in at the window-system level, so the toolkit picks the receiver and
+// propagates as it does for real input.
+class Pointer : public Window {
+  protected:
+    void SetUp() override {
+        Window::SetUp();
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        handle_ = window_->windowHandle();
+    }
+    void move(QPoint p) { QTest::mouseMove(handle_, p); }
+
+    QWindow* handle_ = nullptr;
+};
+
+TEST_F(Pointer, BackgroundMovesOnlyOverTheBareClientArea) {
+    struct Case {
+        const char* where;
+        QPoint point;
+        bool background;
+    };
+    const Case cases[] = {
+        {"right of the stop button", {395, 250}, true},
+        {"left of 图片框2", {1, 440}, true},
+        {"below the banner frame", {200, 488}, true},
+        {"over the hidden 透明标签4", {266, 426}, true},
+        {"a clip button", {30, 50}, false},
+        {"the tab page beside the buttons", {395, 100}, false},
+        {"a tab heading", {40, 15}, false},
+        {"a grey bar", {76, 10}, false},
+        {"标签8", {50, 360}, false},
+        {"the banner picture", {200, 300}, false},
+        {"the stop button", {350, 250}, false},
+        {"the slider", {200, 250}, false},
+        {"the device list", {250, 362}, false},
+    };
+    QSignalSpy spy(window_.get(), &ui::MainWindow::backgroundMouseMoved);
+    for (const Case& c : cases) {
+        spy.clear();
+        move(c.point);
+        move(c.point + QPoint(0, 1));  // every move counts, not only the first
+        EXPECT_EQ(spy.count(), c.background ? 2 : 0) << c.where;
+    }
+    // Dragging over a label: the label passes the move on to the window, which must still
+    // see that the pointer is over a child.
+    spy.clear();
+    QTest::mousePress(handle_, Qt::LeftButton, {}, QPoint(50, 360));
+    move(QPoint(52, 361));
+    move(QPoint(54, 362));
+    QTest::mouseRelease(handle_, Qt::LeftButton, {}, QPoint(54, 362));
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(Pointer, PictureBoxesAndTheClickAreaReportTheirEvents) {
+    auto* banner = window_->control<ui::PictureBox>("图片框1");
+    auto* animation = window_->control<ui::PictureBox>("图片框8");
+    auto* clickArea = window_->control<QLabel>("透明标签5");
+    QSignalSpy moved(banner, &ui::PictureBox::mouseMoved);
+    QSignalSpy boxPressed(animation, &ui::PictureBox::leftButtonPressed);
+    QSignalSpy areaPressed(clickArea, SIGNAL(leftButtonPressed()));
+
+    for (int i = 0; i < 3; ++i) move(QPoint(100 + i, 300));
+    EXPECT_EQ(moved.count(), 3);
+
+    QTest::mousePress(handle_, Qt::LeftButton, {}, QPoint(350, 420));  // on 图片框8
+    QTest::mouseRelease(handle_, Qt::LeftButton, {}, QPoint(350, 420));
+    QTest::mousePress(handle_, Qt::RightButton, {}, QPoint(350, 420));
+    QTest::mouseRelease(handle_, Qt::RightButton, {}, QPoint(350, 420));
+    EXPECT_EQ(boxPressed.count(), 1);
+    EXPECT_EQ(areaPressed.count(), 0);
+
+    QTest::mousePress(handle_, Qt::LeftButton, {}, QPoint(331, 412));  // the area's margin
+    EXPECT_EQ(areaPressed.count(), 1) << "the press itself, not the release";
+    QTest::mouseRelease(handle_, Qt::LeftButton, {}, QPoint(331, 412));
+    EXPECT_EQ(areaPressed.count(), 1);
+    EXPECT_EQ(boxPressed.count(), 1);
+}
+
+struct SkinCase {
+    int scheme;
+    QColor frame;  // invalid: no skin
+};
+
+class Skin : public ::testing::TestWithParam<SkinCase> {
+  protected:
+    void TearDown() override { ui::applySkin(0); }
+};
+
+TEST_P(Skin, FramesPushButtonsInTheSchemeColour) {
+    QWidget host;
+    // Switching off takes a skin that is on.
+    if (!GetParam().frame.isValid()) ui::applySkin(3);
+    auto* button = new QPushButton(QStringLiteral("按钮"), &host);  // exists before the switch
+    button->setGeometry(0, 0, 72, 32);
+    host.resize(72, 32);
+    ui::applySkin(GetParam().scheme);
+    auto* later = new QPushButton(QStringLiteral("按钮"), &host);  // made after it
+    later->setGeometry(0, 0, 72, 32);
+    for (QPushButton* b : {button, later}) {
+        const QColor top(b->grab().toImage().pixel(36, 0));
+        if (GetParam().frame.isValid()) {
+            EXPECT_TRUE(window_test::near(top, GetParam().frame)) << top.name().toStdString();
+        } else {
+            EXPECT_FALSE(window_test::near(top, QColor(198, 197, 215)) ||
+                         window_test::near(top, QColor(123, 158, 189)) ||
+                         window_test::near(top, QColor(164, 185, 127)));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, Skin,
+                         ::testing::Values(SkinCase{1, QColor(123, 158, 189)},
+                                           SkinCase{2, QColor(164, 185, 127)},
+                                           SkinCase{3, QColor(198, 197, 215)},
+                                           SkinCase{0, QColor()}, SkinCase{4, QColor()}));
+
+}  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// The picture slideshow of 图片框4, 图片框5 and 图片框6: seven slides each, one step per tick of
+// 时钟1. A box's place in its cycle is the picture it shows; nothing else is kept.
+
+namespace ui {
+
+class MainWindow;
+
+// Step 5 of the creation handler: slide 4-1, 6-1 and 5-1, in that order.
+void showFirstSlides(MainWindow& window);
+
+// Step 6: 时钟1 ticks every 2500 ms from now on, each tick running onClockTick.
+void startSlideshowTimer(MainWindow& window);
+
+// One tick of 时钟1: starts the banner run, then steps 图片框4, 5 and 6 to the successor of the
+// slide each shows. A box showing none of its slides is left as it is.
+void onClockTick(MainWindow& window);
+
+}  // namespace ui

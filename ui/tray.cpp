@@ -1,0 +1,120 @@
+#include "ui/tray.h"
+
+#include <iconv.h>
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+
+#include "resources/store.h"
+#include "ui/main_window.h"
+
+// Xlib last: its macros clash with Qt names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace ui {
+
+namespace {
+
+const char* const kTrayTip = "Zorvan音效大师，按F10键打开/关闭";
+
+// Bytes of one character in GBK; 1 for a character GBK lacks, which the shell shows as '?'.
+std::size_t gbkWidth(iconv_t toGbk, char32_t ch) {
+    QByteArray utf8 = QString::fromUcs4(&ch, 1).toUtf8();
+    char out[8];
+    char* in = utf8.data();
+    std::size_t inLeft = utf8.size();
+    char* outPtr = out;
+    std::size_t outLeft = sizeof out;
+    if (toGbk == reinterpret_cast<iconv_t>(-1) ||
+        iconv(toGbk, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+        return 1;
+    }
+    return sizeof out - outLeft;
+}
+
+// On X11 a hidden window is withdrawn, and the window manager maps it again in the state its
+// WM_HINTS ask for. Qt does not ask for iconic when the window was minimized by the window
+// manager, so the window would come back restored; ask for the state it had.
+void askForInitialState(QWidget& window, bool iconic) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->display()) return;
+    Display* display = x11->display();
+    const auto id = static_cast<Window>(window.winId());
+    XWMHints hints{};
+    if (XWMHints* current = XGetWMHints(display, id)) {
+        hints = *current;
+        XFree(current);
+    }
+    hints.flags |= StateHint;
+    hints.initial_state = iconic ? IconicState : NormalState;
+    XSetWMHints(display, id, &hints);
+    XFlush(display);
+}
+
+}  // namespace
+
+QString cutToGbkBytes(const QString& text, std::size_t limit) {
+    iconv_t toGbk = iconv_open("GBK", "UTF-8");
+    std::size_t bytes = 0;
+    qsizetype units = 0;  // UTF-16 code units kept
+    for (char32_t ch : text.toUcs4()) {
+        bytes += gbkWidth(toGbk, ch);
+        if (bytes > limit) break;
+        units += QChar::requiresSurrogates(ch) ? 2 : 1;
+    }
+    if (toGbk != reinterpret_cast<iconv_t>(-1)) iconv_close(toGbk);
+    return text.left(units);
+}
+
+std::vector<int> trayEventsOf(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+        case QSystemTrayIcon::Trigger:
+            return {1};
+        case QSystemTrayIcon::DoubleClick:
+            return {2, 1};
+        case QSystemTrayIcon::Context:
+            return {3};
+        default:
+            return {};
+    }
+}
+
+void onTrayActivated(MainWindow& window, QSystemTrayIcon::ActivationReason reason) {
+    // The tray event ignores its argument: every event toggles.
+    if (trayEventsOf(reason).size() % 2 == 1) ToggleMainWindow(window);
+}
+
+void ToggleMainWindow(MainWindow& window) {
+    if (window.isVisible()) {
+        window.hide();
+        return;
+    }
+    const bool minimized = window.isMinimized();
+    askForInitialState(window, minimized);
+    window.show();
+    if (!minimized) window.activateWindow();
+}
+
+void installTrayIcon(MainWindow& window) {
+    if (auto* button = window.control<QAbstractButton>("按钮91")) {
+        QObject::connect(button, &QAbstractButton::clicked, &window,
+                         [&window] { ToggleMainWindow(window); });
+    }
+
+    const resources::Bytes image = resources::TrayIconImage().content();
+    QPixmap picture;
+    if (!picture.loadFromData(image.data(), static_cast<uint>(image.size()), "ICO")) return;
+
+    auto* icon = new QSystemTrayIcon(QIcon(picture), &window);
+    icon->setToolTip(cutToGbkBytes(QString::fromUtf8(kTrayTip), kTrayTipBytes));
+    // No menu: every mouse action goes to the tray event.
+    QObject::connect(
+        icon, &QSystemTrayIcon::activated, &window,
+        [&window](QSystemTrayIcon::ActivationReason reason) { onTrayActivated(window, reason); });
+    icon->show();
+}
+
+}  // namespace ui
