@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "audio/clip_bank.h"
+#include "audiolib/mp3_decoder.h"
+#include "resources/store.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/sink_recorder.h"
@@ -20,7 +22,7 @@ constexpr int kRate = SinkRecorder::kRate;
 constexpr double kSilence = 0.001;  // -60 dBFS
 
 class Playback : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(x.ok()) << "no X server";
         ASSERT_TRUE(recorder.start()) << "cannot record the default sink's monitor";
@@ -62,14 +64,33 @@ protected:
 
 }  // namespace
 
+// Milliseconds from the start of a clip to its first loud moment, from the clip itself.
+double clipOnsetMs(int button, double threshold) {
+    const resources::Bytes bytes = resources::ClipBlock(button).content();
+    auto decoder = audiolib::Mp3Decoder::open(bytes.data(), bytes.size());
+    if (!decoder) return -1;
+    const int channels = decoder->channels();
+    std::vector<float> frames(size_t(decoder->rate()) * 2 * size_t(channels));
+    const size_t got = decoder->read(frames.data(), frames.size() / size_t(channels));
+    std::vector<int16_t> mono(got);
+    for (size_t i = 0; i < got; ++i) mono[i] = int16_t(frames[i * size_t(channels)] * 32767);
+    const long onset =
+        testsupport::firstLoudSample(mono, threshold, size_t(decoder->rate() / 1000));
+    return onset < 0 ? -1 : onset * 1000.0 / decoder->rate();
+}
+
 TEST_F(Playback, ClickIsHeardAtOnceOnTheDefaultDevice) {
+    const double intrinsic = clipOnsetMs(3, 0.01);
+    ASSERT_GE(intrinsic, 0);
     const size_t mark = recorder.size();
     clickButton(3);
     const auto pcm = recorded(mark, 1500ms);
     const long onset = testsupport::firstLoudSample(pcm, 0.01);
     ASSERT_GE(onset, 0) << "nothing heard within 1.5 s";
-    // From the click's release to the first sound, read off the recording itself.
-    EXPECT_LE(onset, 100 * kRate / 1000) << "first sound after " << onset * 1000 / kRate << " ms";
+    // From the click's release to the clip's first sound, read off the recording itself, less
+    // the time the clip takes to get loud on its own.
+    const double latency = onset * 1000.0 / kRate - intrinsic;
+    EXPECT_LE(latency, 100) << "first sound after " << latency << " ms";
 }
 
 TEST_F(Playback, NewClipCutsOffTheOneBefore) {
