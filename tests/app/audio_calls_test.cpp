@@ -4,8 +4,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QSlider>
+#include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +23,7 @@
 #include "hotkeys/hotkey_table.h"
 #include "resources/store.h"
 #include "ui/main_window.h"
+#include "ui/picture_box.h"
 
 namespace fs = std::filesystem;
 
@@ -84,6 +88,42 @@ TEST(AudioCalls, StartUpInitialisesTheDefaultDeviceAfterTheDeviceLoop) {
     EXPECT_EQ(g_window->control<QSlider>("滑块条1")->value(), 50);
 }
 
+TEST(AudioCalls, StartUpLeavesEveryStepDone) {
+    // Hotkeys: F1 to F12 in order.
+    const auto& entries = hotkeys::hotkeyTable().entries;
+    ASSERT_EQ(entries.size(), 12u);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(entries[i].id, 1000001 + i);
+        EXPECT_EQ(entries[i].keyCode, 112 + i);
+    }
+    // Slideshow: the first slide of each box, and 时钟1 running at 2500 ms.
+    for (int box : {4, 5, 6}) {
+        const std::string name = "图片框" + std::to_string(box);
+        const auto* picture = g_window->control<ui::PictureBox>(name.c_str());
+        ASSERT_NE(picture, nullptr);
+        const resources::Bytes first = resources::Slide(box, 1).content();
+        EXPECT_EQ(picture->picture(),
+                  QByteArray(reinterpret_cast<const char*>(first.data()), qsizetype(first.size())))
+            << name;
+    }
+    auto* clock = g_window->control<QTimer>("时钟1");
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(clock->isActive());
+    EXPECT_EQ(clock->interval(), 2500);
+    // Banner text, two lines.
+    auto* banner = g_window->control<QWidget>("透明标签3");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(
+        banner->property("text").toString().startsWith(QStringLiteral(" Zorvan音频调试QQ：")));
+    // The device list holds the one scripted device, selected.
+    auto* list = g_window->control<QComboBox>("组合框1");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->itemText(0), QStringLiteral("Default"));
+    EXPECT_EQ(list->currentIndex(), 0);
+    // The skin is on.
+    EXPECT_EQ(QApplication::style()->objectName(), QStringLiteral("xp-skin"));
+}
+
 TEST(AudioCalls, ClickPlaysTheButtonsBlockFromMemory) {
     click("按钮3");
     EXPECT_EQ(takeLog(), playSequence(3, 0, 1, "1"));
@@ -130,9 +170,9 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/sb-calls-XXXXXX";
     g_runDir = mkdtemp(pattern);
     g_log = g_runDir + "/calls.log";
-    fs::copy_file(std::string(std::getenv("SB_BUILD_DIR")) +
-                      "/tests/recording_audiolib/librecording_bass.so",
-                  g_runDir + "/.bass.so");
+    fs::copy_file(
+        std::string(std::getenv("SB_BUILD_DIR")) + "/tests/recording_audiolib/librecording_bass.so",
+        g_runDir + "/.bass.so");
     setenv("SB_BASS_LOG", g_log.c_str(), 1);
     setenv("SB_BASS_DEVICES", "Default", 1);
     audio::bass::setModulePath(g_runDir + "/.bass.so");
