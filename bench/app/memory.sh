@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
 # Resident size of the soundboard after start, and after playing all ninety clips (the clips
-# are handed to the audio library in place, never copied).
+# are handed to the audio library in place, never copied), on a private X server and audio
+# server.
 #   bench/app/memory.sh [build-dir]
 set -euo pipefail
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 num=74
 while [ -e /tmp/.X$num-lock ]; do num=$((num + 1)); done
+state=$(mktemp -d)
 Xvfb :$num -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
-dir=$(mktemp -d)
-trap 'kill $prog $xvfb 2>/dev/null; rm -rf "$dir"' EXIT
-export DISPLAY=:$num
+"$here/../../tests/fixtures/pulse.sh" start "$state/pulse" >/dev/null
+trap 'kill $prog 2>/dev/null; sleep 0.2; kill $xvfb; "$here/../../tests/fixtures/pulse.sh" stop "$state/pulse"; rm -rf "$state"' EXIT
+export DISPLAY=:$num PULSE_SERVER=unix:$state/pulse/native SDL_AUDIODRIVER=pulseaudio
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent XDG_RUNTIME_DIR=$state
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-cp "$build/soundboard" "$dir/soundboard"
-"$dir/soundboard" >/dev/null 2>&1 &
+cp "$build/soundboard" "$state/soundboard"
+"$state/soundboard" >/dev/null 2>&1 &
 prog=$!
 xdotool search --sync --onlyvisible --name "YY主持" >/dev/null
 sleep 1
-rss() { awk '/VmRSS/ {print $2}' /proc/$prog/status; }
-before=$(rss)
+# RssAnon is what the process allocated; RssFile counts pages of the program file read in,
+# which is where the clips are read from in place.
+rss() { awk -v k="$1:" '$1 == k {print $2}' /proc/$prog/status; }
+total0=$(rss VmRSS) anon0=$(rss RssAnon) file0=$(rss RssFile)
 "$build/bench/click_all_clips"
 sleep 1
-after=$(rss)
-echo "resident after start ${before} kB, after all 90 clips ${after} kB, growth $((after - before)) kB"
+total1=$(rss VmRSS) anon1=$(rss RssAnon) file1=$(rss RssFile)
+echo "resident after start ${total0} kB (anonymous ${anon0}, file ${file0})"
+echo "after all 90 clips   ${total1} kB (anonymous ${anon1}, file ${file1})"
+echo "growth $((total1 - total0)) kB: anonymous $((anon1 - anon0)) kB, file-backed $((file1 - file0)) kB"
