@@ -243,6 +243,40 @@ def encodings(clip):
     return [('b', table[j]) for j in range(i, max(0, i - 3), -1)]
 
 
+def encode(clip, wav, tmp):
+    """The clip's own bitrate, unless its frames cannot reach the length exactly and a
+    slightly lower encoding (more room in the reservoir for the padding) can.
+    Returns (miss, (audio, frames), kind, value)."""
+    best = None
+    for kind, value in encodings(clip):
+        data = lame(wav, os.path.join(tmp, 'out.mp3'), clip, kind, value)
+        res = build_audio(clip, mpeg.parse_frames(data))
+        if res is None:
+            continue
+        miss = abs(len(res[0]) - clip.audio_bytes)
+        if clip.id3v2 and not clip.id3v2_fixed:
+            miss = 0 if miss < clip.id3v2[1] // 2 else miss
+        if best is None or miss == 0:
+            best = (miss, res, kind, value)
+        if miss == 0:
+            break
+    if best is None:
+        raise RuntimeError('clip %d: no encoding fits' % clip.block)
+    return best
+
+
+def decoded_peak(audio, tmp):
+    """Peak of the stream as a decoder plays it (lame's own decoder, 16-bit)."""
+    mp3 = os.path.join(tmp, 'check.mp3')
+    out = os.path.join(tmp, 'check.wav')
+    with open(mp3, 'wb') as f:
+        f.write(audio)
+    subprocess.run(['lame', '--silent', '--decode', mp3, out], check=True)
+    with wave.open(out) as w:
+        pcm = array('h', w.readframes(w.getnframes()))
+    return max(max(pcm), -min(pcm)) / 32768.0 if pcm else 0.0
+
+
 def make_clip(clip, out_dir, wav_dir=None):
     tmp = tempfile.mkdtemp(prefix='clip%02d_' % clip.block)
     try:
@@ -254,26 +288,17 @@ def make_clip(clip, out_dir, wav_dir=None):
         tail = (12 + (frames_planned // 20)) * clip.spf
         chans = [dsp.fit(c, n + tail) for c in chans]
         wav = os.path.join(tmp, 'in.wav')
-        write_wav(wav, chans, clip.rate)
+        # Sharp transients can overshoot once coded: if the decoded block comes near full
+        # scale, turn the clip down a little and encode again.
+        trim = 1.0
+        for attempt in range(8):
+            write_wav(wav, [dsp.gain(c, trim) for c in chans], clip.rate)
+            best = encode(clip, wav, tmp)
+            if decoded_peak(best[1][0], tmp) < dsp.db(-0.5):
+                break
+            trim *= dsp.db(-1.0)
         if wav_dir:
             shutil.copy(wav, os.path.join(wav_dir, 'clip_%02d.wav' % clip.block))
-        # The clip's own bitrate, unless its frames cannot reach the length exactly and a
-        # slightly lower encoding (more room in the reservoir for the padding) can.
-        best = None
-        for kind, value in encodings(clip):
-            data = lame(wav, os.path.join(tmp, 'out.mp3'), clip, kind, value)
-            res = build_audio(clip, mpeg.parse_frames(data))
-            if res is None:
-                continue
-            miss = abs(len(res[0]) - clip.audio_bytes)
-            if clip.id3v2 and not clip.id3v2_fixed:
-                miss = 0 if miss < clip.id3v2[1] // 2 else miss
-            if best is None or miss == 0:
-                best = (miss, res, kind, value)
-            if miss == 0:
-                break
-        if best is None:
-            raise RuntimeError('clip %d: no encoding fits' % clip.block)
         _, res, kind, value = best
         audio, nframes = res
         v2_size = 0
@@ -287,7 +312,8 @@ def make_clip(clip, out_dir, wav_dir=None):
         with open(path, 'wb') as f:
             f.write(block)
         secs = nframes * clip.spf / clip.rate
-        return clip.block, secs, len(block) - clip.bytes, '%s%s' % (kind, value)
+        note = '%s%s' % (kind, value) + ('' if attempt == 0 else ', %d dB down' % attempt)
+        return clip.block, secs, len(block) - clip.bytes, note
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 

@@ -58,7 +58,7 @@ def fierce_applause(ctx, secs):
 def light_applause(ctx, secs):
     """轻微掌声: a few people clapping politely."""
     sw = [(0, 0.6), (0.5, 1.0), (secs * 0.6, 0.8), (secs, 0.0)]
-    return applause(ctx, secs, 6, 3.2, sw, room=45)
+    return applause(ctx, secs, 10, 3.6, sw, room=55, wet=-5)
 
 
 # --- impacts -------------------------------------------------------------------------------
@@ -89,11 +89,12 @@ def whip_crack(ctx):
     out = dsp.zeros(m)
     dsp.mix(out, music.whoosh(ctx, 0.22, 300, 3500, 1.2), 0, 0.6)
     k = ctx.n(0.2)
-    crack = dsp.mul(dsp.hp(ctx, dsp.noise(ctx, k), 1200), dsp.decay(ctx, k, 0.012, 0.0001))
-    click = dsp.mul(dsp.noise(ctx, k), dsp.decay(ctx, k, 0.0015, 0.00005))
+    crack = dsp.mul(dsp.hp(ctx, dsp.noise(ctx, k), 1200), dsp.decay(ctx, k, 0.012, 0.0003))
+    click = dsp.lp(ctx, dsp.mul(dsp.noise(ctx, k), dsp.decay(ctx, k, 0.002, 0.0003)), 9000)
     dsp.mix(out, crack, ctx.n(0.2), 2.5)
     dsp.mix(out, click, ctx.n(0.2), 2.0)
-    return out
+    # band-limited well inside the coder's range, or the crack overshoots once decoded
+    return dsp.lp(ctx, dsp.lp(ctx, out, 11000), 11000)
 
 
 def thud(ctx, f=70, d=0.5):
@@ -223,12 +224,14 @@ def knocking(ctx, secs):
     out = dsp.zeros(n)
 
     def knock(a):
-        m = ctx.n(0.25)
+        # knuckle tick exciting the door panel's low modes, which ring on briefly
+        m = ctx.n(0.3)
         nz = dsp.mul(dsp.noise(ctx, m), dsp.decay(ctx, m, 0.004, 0.0002))
-        x = dsp.add(dsp.gain(dsp.biquad(ctx, nz, 'bp', 190, 6.0), 6),
-                    dsp.gain(dsp.biquad(ctx, nz, 'bp', 460, 5.0), 3))
+        x = dsp.add(dsp.gain(dsp.biquad(ctx, nz, 'bp', 190, 12.0), 10),
+                    dsp.gain(dsp.biquad(ctx, nz, 'bp', 460, 9.0), 5))
         x = dsp.add(x, dsp.gain(dsp.biquad(ctx, nz, 'bp', 1500, 2.0), 0.8))
-        return dsp.gain(x, a)
+        panel = dsp.mul(dsp.sine(ctx, 115.0, m), dsp.decay(ctx, m, 0.06, 0.001))
+        return dsp.gain(dsp.add(x, dsp.gain(panel, 0.5)), a)
 
     t = 0.1
     for a in (0.8, 0.75, 0.85):
@@ -859,7 +862,7 @@ def helicopter(ctx, secs):
     n = ctx.n(secs)
     rate = 17.0
     ph = dsp.phase(ctx, rate, n)
-    slaps = array('f', (math.exp(-((p % 1.0) * 14)) for p in ph))
+    slaps = array('f', (math.exp(-((p % 1.0) * 8)) for p in ph))
     blade = dsp.mul(dsp.lp(ctx, dsp.noise(ctx, n), 900), slaps)
     thump = dsp.mul(dsp.sine(ctx, 68.0, n), slaps)
     whine = dsp.vibrato(ctx, 2300.0, n, 0.7, 15)

@@ -52,7 +52,7 @@ def crowd_laughter(ctx, secs, people, swell, density=1.0, vowels=('a', 'a', 'e',
     return (wet[0][:n], wet[1][:n])
 
 
-def applause(ctx, secs, people, rate, swell, bright=1.0, room=60):
+def applause(ctx, secs, people, rate, swell, bright=1.0, room=60, wet=-10):
     """Many hands clapping: each person claps at their own pace with per-clap variation."""
     rng = ctx.rng
     n = ctx.n(secs)
@@ -63,7 +63,7 @@ def applause(ctx, secs, people, rate, swell, bright=1.0, room=60):
         m = ctx.n(0.04)
         c = dsp.noise(ctx, m)
         c = dsp.biquad(ctx, c, 'bp', rng.uniform(900, 2600) * bright, rng.uniform(1.2, 3.0))
-        c = dsp.mul(c, dsp.decay(ctx, m, rng.uniform(0.006, 0.014), 0.0004))
+        c = dsp.mul(c, dsp.decay(ctx, m, rng.uniform(0.008, 0.016), 0.0008))
         claps.append(c)
     for p in range(people):
         pan = rng.uniform(-1, 1)
@@ -76,8 +76,8 @@ def applause(ctx, secs, people, rate, swell, bright=1.0, room=60):
                 c = rng.choice(claps)
                 dsp.smix(bus, c, ctx.n(t), dist * lv * rng.uniform(0.6, 1.0), pan)
             t += per * rng.uniform(0.85, 1.15)
-    wet = dsp.reverb(ctx, bus, 40, 40, room, 8, -10)
-    return (wet[0][:n], wet[1][:n])
+    out = dsp.reverb(ctx, bus, 40, 40, room, 8, wet)
+    return (out[0][:n], out[1][:n])
 
 
 def cheer(ctx, secs, people, swell):
