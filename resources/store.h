@@ -17,7 +17,7 @@ struct ResourceBlob {
     Bytes content() const { return {reinterpret_cast<const std::uint8_t*>(this + 1), length}; }
 };
 
-// A picture held by the window description: u32 byte length, the bytes.
+// A picture held by the window layout: u32 byte length, the bytes.
 struct LayoutPicture {
     std::uint32_t length;
 
@@ -30,7 +30,7 @@ const ResourceBlob& ClipBlock(int button);
 const ResourceBlob& Slide(int box, int k);
 const ResourceBlob& TrayIconImage();
 const ResourceBlob& AudioLibraryImage();
-// The picture of 图片框<box> in the window description (boxes 1, 2, 7, 8, 9, 10, 11, 12);
+// The picture of 图片框<box> in the window layout (boxes 1, 2, 7, 8, 9, 10, 11, 12);
 // nullptr for a box that has none.
 const LayoutPicture* LayoutPictureOf(int box);
 

@@ -49,8 +49,8 @@ void log(const char* format, ...) {
 const std::vector<std::string>& devices() {
     if (!g_devicesRead) {
         g_devicesRead = true;
-        const char* spec = std::getenv("SB_BASS_DEVICES");
-        std::string all = spec ? spec : "Default";
+        const char* names = std::getenv("SB_BASS_DEVICES");
+        std::string all = names ? names : "Default";
         size_t start = 0;
         while (start <= all.size() && !all.empty()) {
             size_t end = all.find(';', start);
