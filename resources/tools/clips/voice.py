@@ -219,12 +219,17 @@ def pitch_of(ctx, x):
             best, at = e, i
     seg = x[at:at + n]
     lo, hi = int(ctx.sr / 700), int(ctx.sr / 60)
-    best_c, lag = -1e9, lo
+    corr = {}
     for L in range(lo, min(hi, len(seg) - 1)):
-        c = sum(a * b for a, b in zip(seg, seg[L:])) / (len(seg) - L)
-        if c > best_c:
-            best_c, lag = c, L
-    return ctx.sr / lag
+        corr[L] = sum(a * b for a, b in zip(seg, seg[L:])) / (len(seg) - L)
+    best = max(corr.values())
+    # The shortest period that correlates nearly as well as the best one: multiples of the
+    # period correlate too, and must not win.
+    for L in sorted(corr):
+        c = corr[L]
+        if c >= 0.85 * best and c >= corr.get(L - 1, -1e9) and c >= corr.get(L + 1, -1e9):
+            return ctx.sr / L
+    return ctx.sr / max(corr, key=corr.get)
 
 
 def midi_hz(m):
