@@ -396,10 +396,10 @@ def sword_fight(ctx, secs):
 
 # --- metal ---------------------------------------------------------------------------------
 
-def partials(ctx, n, f0, spec, shimmer=0.0):
-    """Sum of decaying sines: spec = (ratio, amplitude, decay seconds) triples."""
+def partials(ctx, n, f0, partial_table, shimmer=0.0):
+    """Sum of decaying sines: partial_table = (ratio, amplitude, decay seconds) triples."""
     out = dsp.zeros(n)
-    for ratio, a, tau in spec:
+    for ratio, a, tau in partial_table:
         f = f0 * ratio
         if f >= ctx.sr * 0.45:
             continue
@@ -413,9 +413,9 @@ def gong(ctx, secs):
     """敲锣声: a big gong struck once, swelling and shimmering as it rings out."""
     n = ctx.n(secs)
     f0 = 118
-    spec = [(1.0, 1.0, 2.5), (1.47, 0.7, 2.0), (2.09, 0.6, 1.6), (2.56, 0.5, 1.3),
+    partial_table = [(1.0, 1.0, 2.5), (1.47, 0.7, 2.0), (2.09, 0.6, 1.6), (2.56, 0.5, 1.3),
             (3.1, 0.4, 1.0), (3.7, 0.3, 0.8), (4.4, 0.25, 0.6), (5.3, 0.2, 0.5)]
-    x = partials(ctx, n, f0, spec, shimmer=0.03)
+    x = partials(ctx, n, f0, partial_table, shimmer=0.03)
     swell = dsp.env(ctx, [(0, 0.6), (0.5, 1.0), (secs, 1.0)], n)
     x = dsp.mul(x, swell)
     # the shimmer that blooms a moment after the strike
@@ -438,13 +438,13 @@ def bell(ctx, secs):
     """敲钟声: a bronze bell struck twice."""
     n = ctx.n(secs)
     f0 = 330
-    spec = [(0.5, 0.8, 2.2), (1.0, 1.0, 1.6), (1.19, 0.6, 1.2), (1.56, 0.5, 1.0),
+    partial_table = [(0.5, 0.8, 2.2), (1.0, 1.0, 1.6), (1.19, 0.6, 1.2), (1.56, 0.5, 1.0),
             (2.0, 0.45, 0.8), (2.51, 0.3, 0.6), (3.0, 0.25, 0.4), (4.23, 0.2, 0.25),
             (5.37, 0.15, 0.18), (6.81, 0.12, 0.12), (8.4, 0.08, 0.08)]
     out = dsp.zeros(n)
     for t, a in ((0.0, 1.0), (1.15, 0.8)):
         m = n - ctx.n(t)
-        x = partials(ctx, m, f0, spec)
+        x = partials(ctx, m, f0, partial_table)
         strike = dsp.mul(dsp.bp(ctx, dsp.noise(ctx, m), 2500, 1.0), dsp.decay(ctx, m, 0.006))
         dsp.mix(out, dsp.add(x, dsp.gain(strike, 0.6)), ctx.n(t), a)
     return _wet(ctx, out, secs, 50, 30, -10)
@@ -503,8 +503,8 @@ def fire_alarm(ctx, secs):
     rng = ctx.rng
     # bell: a gong struck 18 times a second, ringing in bursts
     strike_n = ctx.n(0.12)
-    spec = [(1.0, 1.0, 0.25), (2.76, 0.5, 0.12), (5.4, 0.35, 0.08), (8.9, 0.2, 0.05)]
-    hit = partials(ctx, strike_n, 1250, spec)
+    partial_table = [(1.0, 1.0, 0.25), (2.76, 0.5, 0.12), (5.4, 0.35, 0.08), (8.9, 0.2, 0.05)]
+    hit = partials(ctx, strike_n, 1250, partial_table)
     bell = dsp.zeros(n)
     t = 0.0
     while t < secs:
