@@ -5,17 +5,7 @@
 #   bench/app/memory.sh [build-dir]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-num=74
-while [ -e /tmp/.X$num-lock ]; do num=$((num + 1)); done
-state=$(mktemp -d)
-Xvfb :$num -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-"$here/../../tests/fixtures/pulse.sh" start "$state/pulse" >/dev/null
-trap 'kill $prog 2>/dev/null; sleep 0.2; kill $xvfb; "$here/../../tests/fixtures/pulse.sh" stop "$state/pulse"; rm -rf "$state"' EXIT
-export DISPLAY=:$num PULSE_SERVER=unix:$state/pulse/native SDL_AUDIODRIVER=pulseaudio
-export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent XDG_RUNTIME_DIR=$state
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/servers.sh"
 cp "$build/soundboard" "$state/soundboard"
 "$state/soundboard" >/dev/null 2>&1 &
 prog=$!

@@ -17,25 +17,6 @@
 namespace hotkeys {
 namespace {
 
-// An X server resets when its last client leaves and refuses connections meanwhile; one
-// connection held for the whole run keeps it from doing so between tests.
-class KeepServer : public testing::Environment {
-  public:
-    void SetUp() override {
-        for (int attempt = 0; attempt < 100 && !display_; ++attempt) {
-            display_ = XOpenDisplay(nullptr);
-            if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    void TearDown() override {
-        if (display_) XCloseDisplay(display_);
-    }
-
-  private:
-    Display* display_ = nullptr;
-};
-const auto* const kKeepServer = testing::AddGlobalTestEnvironment(new KeepServer);
-
 using namespace std::chrono_literals;
 
 constexpr std::int16_t D = kKeyDown;
