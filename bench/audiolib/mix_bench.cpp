@@ -3,10 +3,6 @@
 // the mixer exactly as the device callback does, 512 frames a period, without a device, so the
 // figure holds decoding, conversion, gain and clipping and nothing of the audio server.
 // usage: audiolib_mix_bench <mp3> [runs]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
@@ -20,8 +16,8 @@
 #include "audiolib/mixer.h"
 #include "audiolib/mp3_decoder.h"
 #include "audiolib/stream.h"
+#include "bench/audiolib/mpg123_cpu.h"
 
-extern char** environ;
 
 namespace {
 
@@ -29,23 +25,6 @@ double threadCpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-double mpg123CpuSeconds(const std::string& file) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string a0 = "mpg123", a1 = "-q", a2 = "-s", a3 = file;
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, "mpg123", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) * 1e-6 +
-           double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) * 1e-6;
 }
 
 }  // namespace

@@ -4,10 +4,6 @@
 //  - time from BASS_ChannelPlay returning to the stream's first samples being written into a
 //    device buffer, over 500 plays.
 // usage: audiolib_playback_bench <44.1 kHz stereo mp3> [device name] [seconds]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -26,8 +22,8 @@
 #include "audio/bass_api.h"
 #include "audiolib/internal_api.h"
 #include "audiolib/mp3_decoder.h"
+#include "bench/audiolib/mpg123_cpu.h"
 
-extern char** environ;
 
 namespace {
 
@@ -53,24 +49,6 @@ double cpuShare(double seconds) {
     double c0 = processCpuSeconds(), w0 = wallSeconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     return (processCpuSeconds() - c0) / (wallSeconds() - w0);
-}
-
-// CPU seconds (user + system) that `mpg123 -q -s file > /dev/null` takes.
-double mpg123CpuSeconds(const std::string& file) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string a0 = "mpg123", a1 = "-q", a2 = "-s", a3 = file;
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, "mpg123", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) * 1e-6 +
-           double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) * 1e-6;
 }
 
 std::atomic<std::uint32_t> g_watched{0};
