@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     std::vector<double> library, mpg123;
     double audioSeconds = 0;
     for (int r = 0; r < runs; ++r) {
-        auto mixer = audiolib::Mixer::offline(out, kPeriod);
+        auto mixer = audiolib::Mixer::create(out, kPeriod);
         std::shared_ptr<audiolib::Stream> stream =
             audiolib::Stream::create(audiolib::Mp3Decoder::open(clip.data(), clip.size()), out);
         mixer->setVolume(*stream, 0.8f);
