@@ -197,7 +197,7 @@ bool Library::play(DWORD handle, bool restart, int& error) {
     if (!stream) return false;
     bool others = mixer_->play(stream, restart);
     // Without a server the play stays quiet; it never waits for one.
-    if (output_) output_->started(!others);
+    if (output_) output_->played(!others);
     error = BASS_OK;
     return true;
 }
@@ -219,7 +219,8 @@ bool Library::stop(DWORD handle, int& error) {
     std::lock_guard lock(mutex_);
     auto stream = find(handle, error);
     if (!stream) return false;
-    mixer_->stop(*stream);
+    bool others = mixer_->stop(*stream);
+    if (output_ && !others) output_->stopped();
     error = BASS_OK;
     return true;
 }

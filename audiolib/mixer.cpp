@@ -54,9 +54,10 @@ bool Mixer::play(const std::shared_ptr<Stream>& stream, bool restart) {
                        [&](const auto& s) { return s != stream && s->playing; });
 }
 
-void Mixer::stop(Stream& stream) {
+bool Mixer::stop(Stream& stream) {
     std::lock_guard lock(mutex_);
     stream.playing = false;
+    return std::any_of(active_.begin(), active_.end(), [&](const auto& s) { return s->playing; });
 }
 
 void Mixer::setVolume(Stream& stream, float volume) {

@@ -35,7 +35,8 @@ class Mixer {
 
     // Returns whether another stream is playing (not only fading out) beside this one.
     bool play(const std::shared_ptr<Stream>& stream, bool restart);
-    void stop(Stream& stream);
+    // Returns whether another stream goes on playing.
+    bool stop(Stream& stream);
     void setVolume(Stream& stream, float volume);
     // Marks the stream freed. While the mixer still holds it, the mixer fades it out and hands
     // it back through takeRetired(), so the audio thread never destroys a stream.

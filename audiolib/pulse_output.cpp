@@ -6,9 +6,10 @@
 
 namespace audiolib {
 namespace {
-// The server asks for a period at a time and holds four: short enough that a play reaches
-// the sink within a few milliseconds, long enough that the server's own cycle stays relaxed.
-constexpr int kPeriodsPerSecond = 200;  // 5 ms
+// The server asks for a period at a time and holds four: a play or a stop is written over
+// the queue at once, so the queue's length costs no latency; it only has to carry the sound
+// across a late wake-up of this thread on a busy machine, and keep the server's cycle relaxed.
+constexpr int kPeriodsPerSecond = 100;  // 10 ms
 constexpr std::uint32_t kTargetPeriods = 4;
 // Silence written after the last stream left the mix before the stream is corked: well past
 // anything still queued, so its tail is heard to the end.
@@ -57,7 +58,13 @@ void PulseOutput::close() {
     pa_threaded_mainloop_unlock(link_.loop());
 }
 
-void PulseOutput::started(bool alone) {
+void PulseOutput::stopped() {
+    pa_threaded_mainloop_lock(link_.loop());
+    if (!closed_ && streamReady_ && !corked_) write(attr_.tlength, true);
+    pa_threaded_mainloop_unlock(link_.loop());
+}
+
+void PulseOutput::played(bool alone) {
     pa_threaded_mainloop_lock(link_.loop());
     if (closed_) {
         pa_threaded_mainloop_unlock(link_.loop());
@@ -126,10 +133,16 @@ void PulseOutput::openOn(const char* sink) {
 
 void PulseOutput::dropStream() {
     if (stream_) {
-        pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
-        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
-        pa_stream_unref(stream_);
+        if (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
+            // The server has not answered yet, and a stream cannot be taken down before it
+            // has: that is done when the answer comes, with no tie to this output left.
+            pa_stream_set_state_callback(stream_, &PulseOutput::onLeftState, nullptr);
+        } else {
+            pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+        }
         stream_ = nullptr;
     }
     streamReady_ = false;
@@ -164,6 +177,16 @@ void PulseOutput::onState(pa_stream* s, void* self) {
         }
         default:
             break;
+    }
+}
+
+void PulseOutput::onLeftState(pa_stream* s, void*) {
+    pa_stream_state_t state = pa_stream_get_state(s);
+    if (state == PA_STREAM_READY) {
+        pa_stream_disconnect(s);
+    } else if (!PA_STREAM_IS_GOOD(state)) {
+        pa_stream_set_state_callback(s, nullptr, nullptr);
+        pa_stream_unref(s);
     }
 }
 

@@ -30,7 +30,10 @@ class PulseOutput final : private ServerLink::Listener {
 
     // After a play: `alone` when no other stream was playing, so whatever is queued in the
     // server is at most a fading tail and may be written over. Never blocks on the server.
-    void started(bool alone);
+    void played(bool alone);
+    // After a stop that left nothing playing: the queued sound is written over with its fade,
+    // so the stop is heard at once rather than after the queue.
+    void stopped();
     // Takes the stream off the server; no callback runs after this returns.
     void close();
 
@@ -48,6 +51,7 @@ class PulseOutput final : private ServerLink::Listener {
     void write(std::size_t bytes, bool over);
     void cork(bool corked);
     static void onState(pa_stream* s, void* self);
+    static void onLeftState(pa_stream* s, void*);
     static void onWrite(pa_stream* s, std::size_t bytes, void* self);
 
     ServerLink& link_;

@@ -9,6 +9,7 @@ namespace {
 // First retry soon after the server went away (a restart takes a moment), then less often.
 constexpr std::chrono::milliseconds kFirstRetry{100};
 constexpr std::chrono::milliseconds kMaxRetry{1000};
+constexpr std::chrono::milliseconds kMinGap{50};
 }  // namespace
 
 // One question to the server, answered on the main loop thread and awaited by the asker.
@@ -52,6 +53,7 @@ std::uint64_t ServerLink::connections() const {
 
 void ServerLink::connect() {
     if (context_) return;
+    lastAttempt_ = std::chrono::steady_clock::now();
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Soundboard");
     pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "audio-x-generic");
@@ -111,8 +113,15 @@ void ServerLink::onRetry(pa_mainloop_api* api, pa_time_event* e, const timeval*,
 }
 
 void ServerLink::tryNow() {
-    // Only between attempts; an attempt under way goes on.
+    // Only between attempts; an attempt under way goes on. Many plays in a row while no
+    // server is there make one attempt per short while, not one each.
     if (context_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastAttempt_ < kMinGap) {
+        scheduleRetry(
+            std::chrono::duration_cast<std::chrono::milliseconds>(kMinGap - (now - lastAttempt_)));
+        return;
+    }
     if (retry_) {
         api_->time_free(retry_);
         retry_ = nullptr;

@@ -94,6 +94,7 @@ class ServerLink {
     bool ready_ = false;
     pa_time_event* retry_ = nullptr;
     std::chrono::milliseconds backoff_{0};
+    std::chrono::steady_clock::time_point lastAttempt_{};
     Listener* listener_ = nullptr;
     std::uint64_t connections_ = 0;
     std::vector<std::shared_ptr<Request>> pending_;

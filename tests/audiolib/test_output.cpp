@@ -72,6 +72,28 @@ std::vector<long> burstStarts(const std::vector<int16_t>& pcm, long from, double
     return starts;
 }
 
+// "yes" or "no" for each of this library's streams on the server, as pactl reports them.
+std::vector<std::string> corkedStates() {
+    std::string out;
+    if (FILE* pipe = popen("LC_ALL=C pactl list sink-inputs", "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    std::vector<std::string> states;
+    for (std::size_t at = 0; (at = out.find("Sink Input #", at)) != std::string::npos;) {
+        std::size_t next = out.find("Sink Input #", at + 1);
+        std::string block = out.substr(at, next == std::string::npos ? next : next - at);
+        std::size_t corked = block.find("Corked: ");
+        if (block.find("application.name = \"Soundboard\"") != std::string::npos &&
+            corked != std::string::npos)
+            states.push_back(block.substr(corked + 8, block.find('\n', corked) - corked - 8));
+        at = next == std::string::npos ? out.size() : next;
+    }
+    return states;
+}
+
 class BassOutput : public ::testing::Test {
   protected:
     // One recorder per sink for the whole suite: parec takes a while to start delivering.
@@ -293,6 +315,39 @@ TEST_F(BassOutput, StreamsMixAndOverloadClipsInsteadOfWrapping) {
         maxStep = std::max(maxStep, std::abs(int(overload[i]) - int(overload[i - 1])));
     EXPECT_LT(maxStep, 40000);
     EXPECT_GT(testsupport::rms(overload), 0.1);
+}
+
+TEST_F(BassOutput, TheServerStreamIsCorkedWhileNothingPlays) {
+    HSTREAM h = openOnB("beep_then_silence.mp3");
+    sleepMs(200);
+    // One stream on the server, paused until something plays.
+    EXPECT_EQ(corkedStates(), std::vector<std::string>{"yes"});
+    long from = now();
+    ASSERT_TRUE(BASS_ChannelPlay(h, 1));
+    sleepMs(100);
+    EXPECT_EQ(corkedStates(), std::vector<std::string>{"no"});
+    // The 200 ms beep ends; the silence after it is still part of the clip.
+    sleepMs(1000);
+    EXPECT_EQ(corkedStates(), std::vector<std::string>{"no"});
+    // Played to its end (1.5 s), the stream pauses again once the tail is out.
+    sleepMs(800);
+    EXPECT_EQ(corkedStates(), std::vector<std::string>{"yes"});
+    auto bursts = burstStarts(recB_->snapshot(), from, 0.05);
+    EXPECT_EQ(bursts.size(), 1u);
+    // A stop pauses it just the same, and a play after that is heard again.
+    ASSERT_TRUE(BASS_ChannelPlay(h, 1));
+    sleepMs(100);
+    ASSERT_TRUE(BASS_ChannelStop(h));
+    sleepMs(400);
+    EXPECT_EQ(corkedStates(), std::vector<std::string>{"yes"});
+    long again = now();
+    ASSERT_TRUE(BASS_ChannelPlay(h, 1));
+    sleepMs(300);
+    EXPECT_EQ(burstStarts(recB_->snapshot(), again, 0.05).size(), 1u);
+    // Released, the stream leaves the server.
+    ASSERT_TRUE(BASS_Free());
+    sleepMs(200);
+    EXPECT_TRUE(corkedStates().empty());
 }
 
 }  // namespace
