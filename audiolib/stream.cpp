@@ -10,12 +10,13 @@ namespace {
 // One MPEG-1 Layer III frame; the decoder is asked for this much at a time when resampling.
 constexpr std::size_t kDecodeFrames = 1152;
 
-// Medium quality: 16-bit precision, passband flat to about 91 % of the clip's Nyquist rate;
-// the clips are 16-bit MP3s, whose encoder cut the top band off anyway.
+// libsoxr's high quality: measured (bench/audiolib/resample_bench.cpp) at the same CPU as its
+// medium and low settings, about 2 ms per second of stereo audio, with everything but the
+// sine 134 dB down across the band; libsamplerate needs 5 times that for -128 dB.
 soxr* newResampler(int fromRate, int toRate, int channels) {
     soxr_error_t error = nullptr;
     soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_MQ, 0);
+    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     soxr_t resampler = soxr_create(fromRate, toRate, static_cast<unsigned>(channels), &error, &io,
                                    &quality, &runtime);

@@ -276,15 +276,18 @@ int main(int argc, char** argv) {
                 sinkName.c_str(), rate, channels, period, 1000.0 * period / rate);
     std::printf("clip: %s, %d Hz, %d channels, %.1f s\n\n", file.c_str(), probe->rate(),
                 probe->channels(), clipSeconds);
-    MonitorWatch watch;
-    if (!watch.start(sinkName)) {
-        std::fprintf(stderr, "cannot record %s.monitor\n", sinkName.c_str());
-        return 1;
-    }
     HSTREAM h = BASS_StreamCreateFile(1, clip.data(), 0, clip.size(), 0);
     audiolib_internal_set_first_sample_hook(&onFirstSample);
+    // Started when needed: its own 1 ms recording would count in this process's idle CPU.
+    MonitorWatch watch;
+    auto startWatch = [&] {
+        if (watch.start(sinkName)) return true;
+        std::fprintf(stderr, "cannot record %s.monitor\n", sinkName.c_str());
+        return false;
+    };
 
     if (gapMs > 0) {
+        if (!startWatch()) return 1;
         std::printf("plays %d ms apart:\n", gapMs);
         Figures f = measure(h, watch, plays, gapMs, gapMs);
         print("play -> first block written to the server", f.written, f.missed);
@@ -320,6 +323,7 @@ int main(int argc, char** argv) {
         std::printf("  mpg123 -s file > /dev/null         %7.3f %%\n", 100 * mpg123);
         std::printf("  ratio playing / mpg123             %7.2f\n\n", playing / mpg123);
 
+        if (!startWatch()) return 1;
         std::printf("latency of a play:\n");
         Figures idleFigures = measure(h, watch, plays, 150, 300);
         print("from idle: -> first block written", idleFigures.written, idleFigures.missed);

@@ -74,44 +74,50 @@ Quality analyse(const std::vector<float>& x, int rate, double hz, double amplitu
     return q;
 }
 
-using Converter = std::function<std::vector<float>(const std::vector<float>&, int from)>;
+// keep: return the output; otherwise it is written over in one small buffer (as a stream's
+// output goes into the mix), so the timing holds the conversion and not the page faults of
+// a large result.
+using Converter = std::function<std::vector<float>(const std::vector<float>&, int from, bool keep)>;
 
 // Converts in blocks of one MP3 frame, as a stream does while playing.
-std::vector<float> viaSoxr(const std::vector<float>& in, int from, unsigned long recipe) {
+std::vector<float> viaSoxr(const std::vector<float>& in, int from, bool keep,
+                           unsigned long recipe) {
     soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     soxr_quality_spec_t quality = soxr_quality_spec(recipe, 0);
     soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     soxr_t s = soxr_create(from, kOut, 2, nullptr, &io, &quality, &runtime);
-    std::vector<float> out(std::size_t(double(in.size()) * kOut / from) + 8192);
-    std::size_t frames = in.size() / 2, done = 0, made = 0;
     const std::size_t block = 1152;
+    std::vector<float> out(keep ? std::size_t(double(in.size()) * kOut / from) + 8192 : 4 * block);
+    std::size_t frames = in.size() / 2, done = 0, made = 0;
     while (true) {
         std::size_t n = std::min(block, frames - done), used = 0, odone = 0;
-        soxr_process(s, n ? in.data() + 2 * done : nullptr, n, &used, out.data() + 2 * made,
-                     out.size() / 2 - made, &odone);
+        std::size_t at = keep ? made : 0;
+        soxr_process(s, n ? in.data() + 2 * done : nullptr, n, &used, out.data() + 2 * at,
+                     std::min(out.size() / 2 - at, 2 * block), &odone);
         done += used;
         made += odone;
         if (n == 0 && odone == 0) break;
     }
     soxr_delete(s);
-    out.resize(2 * made);
+    out.resize(keep ? 2 * made : 0);
     return out;
 }
 
-std::vector<float> viaSamplerate(const std::vector<float>& in, int from, int converter) {
+std::vector<float> viaSamplerate(const std::vector<float>& in, int from, bool keep, int converter) {
     int error = 0;
     SRC_STATE* s = src_new(converter, 2, &error);
-    std::vector<float> out(std::size_t(double(in.size()) * kOut / from) + 8192);
-    std::size_t frames = in.size() / 2, done = 0, made = 0;
     const std::size_t block = 1152;
+    std::vector<float> out(keep ? std::size_t(double(in.size()) * kOut / from) + 8192 : 4 * block);
+    std::size_t frames = in.size() / 2, done = 0, made = 0;
     SRC_DATA d{};
     d.src_ratio = double(kOut) / from;
     while (true) {
         std::size_t n = std::min(block, frames - done);
+        std::size_t at = keep ? made : 0;
         d.data_in = in.data() + 2 * done;
         d.input_frames = long(n);
-        d.data_out = out.data() + 2 * made;
-        d.output_frames = long(out.size() / 2 - made);
+        d.data_out = out.data() + 2 * at;
+        d.output_frames = long(std::min(out.size() / 2 - at, 2 * block));
         d.end_of_input = n == 0;
         src_process(s, &d);
         done += std::size_t(d.input_frames_used);
@@ -119,7 +125,7 @@ std::vector<float> viaSamplerate(const std::vector<float>& in, int from, int con
         if (n == 0 && d.output_frames_gen == 0) break;
     }
     src_delete(s);
-    out.resize(2 * made);
+    out.resize(keep ? 2 * made : 0);
     return out;
 }
 
@@ -153,18 +159,19 @@ int main(int argc, char** argv) {
         Converter convert;
     };
     const std::vector<Method> methods = {
-        {"soxr QQ (cubic)", [](auto& in, int f) { return viaSoxr(in, f, SOXR_QQ); }},
-        {"soxr LQ", [](auto& in, int f) { return viaSoxr(in, f, SOXR_LQ); }},
-        {"soxr MQ", [](auto& in, int f) { return viaSoxr(in, f, SOXR_MQ); }},
-        {"soxr HQ", [](auto& in, int f) { return viaSoxr(in, f, SOXR_HQ); }},
-        {"soxr VHQ", [](auto& in, int f) { return viaSoxr(in, f, SOXR_VHQ); }},
-        {"samplerate linear", [](auto& in, int f) { return viaSamplerate(in, f, SRC_LINEAR); }},
+        {"soxr QQ (cubic)", [](auto& in, int f, bool k) { return viaSoxr(in, f, k, SOXR_QQ); }},
+        {"soxr LQ", [](auto& in, int f, bool k) { return viaSoxr(in, f, k, SOXR_LQ); }},
+        {"soxr MQ", [](auto& in, int f, bool k) { return viaSoxr(in, f, k, SOXR_MQ); }},
+        {"soxr HQ", [](auto& in, int f, bool k) { return viaSoxr(in, f, k, SOXR_HQ); }},
+        {"soxr VHQ", [](auto& in, int f, bool k) { return viaSoxr(in, f, k, SOXR_VHQ); }},
+        {"samplerate linear",
+         [](auto& in, int f, bool k) { return viaSamplerate(in, f, k, SRC_LINEAR); }},
         {"samplerate sinc fastest",
-         [](auto& in, int f) { return viaSamplerate(in, f, SRC_SINC_FASTEST); }},
+         [](auto& in, int f, bool k) { return viaSamplerate(in, f, k, SRC_SINC_FASTEST); }},
         {"samplerate sinc medium",
-         [](auto& in, int f) { return viaSamplerate(in, f, SRC_SINC_MEDIUM_QUALITY); }},
+         [](auto& in, int f, bool k) { return viaSamplerate(in, f, k, SRC_SINC_MEDIUM_QUALITY); }},
         {"samplerate sinc best",
-         [](auto& in, int f) { return viaSamplerate(in, f, SRC_SINC_BEST_QUALITY); }},
+         [](auto& in, int f, bool k) { return viaSamplerate(in, f, k, SRC_SINC_BEST_QUALITY); }},
     };
     const double seconds = 30;
     const auto tone44 = sine(44100, 997, seconds, 0.5);
@@ -175,14 +182,14 @@ int main(int argc, char** argv) {
                 "10 kHz", "18 kHz");
     for (const Method& m : methods) {
         double c0 = threadCpuSeconds();
-        auto out44 = m.convert(tone44, 44100);
+        m.convert(tone44, 44100, false);
         double c1 = threadCpuSeconds();
-        auto out22 = m.convert(tone22, 22050);
+        m.convert(tone22, 22050, false);
         double c2 = threadCpuSeconds();
         std::printf("%-24s %10.2f %10.2f |", m.name, 1000 * (c1 - c0) / seconds,
                     1000 * (c2 - c1) / seconds);
         for (double hz : {1000.0, 10000.0, 18000.0}) {
-            Quality q = analyse(m.convert(sine(44100, hz, 3, 0.5), 44100), kOut, hz, 0.5);
+            Quality q = analyse(m.convert(sine(44100, hz, 3, 0.5), 44100, true), kOut, hz, 0.5);
             std::printf("  %6.1f (%+5.2f)", q.thdN, q.gain);
         }
         std::printf("\n");

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "audio/bass_api.h"
+#include "tests/audiolib/recording_checks.h"
 #include "tests/audiolib/server_control.h"
 #include "tests/audiolib/test_data.h"
 #include "tests/support/pcm_analysis.h"
@@ -18,20 +19,14 @@ using testsupport::SinkRecorder;
 
 namespace {
 
-constexpr long kMs = SinkRecorder::kRate / 1000;
-
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void restoreSinkB() { loadSink("test_sink_b", "Test Sink B"); }
 
-// Level of the 1 kHz test tone in a recording between two sample indices.
-double toneBetween(const SinkRecorder& recorder, long from, long to) {
+// Level of the 1 kHz test tone in a recording from a sample index to its end.
+double toneSince(const SinkRecorder& recorder, long from) {
     auto pcm = recorder.snapshot();
-    from = std::clamp<long>(from, 0, long(pcm.size()));
-    to = std::clamp<long>(to, from, long(pcm.size()));
-    return testsupport::toneAmplitude(
-        std::span<const int16_t>(pcm).subspan(size_t(from), size_t(to - from)), 1000,
-        SinkRecorder::kRate);
+    return tone(pcm, from, long(pcm.size()));
 }
 
 class DeviceLoss : public ::testing::Test {
@@ -93,14 +88,14 @@ TEST_F(DeviceLoss, AChosenSinkThatGoesAndReturnsGetsTheSoundBack) {
     long fromB = long(recB->size());
     ASSERT_TRUE(BASS_ChannelPlay(h, 1));
     sleepMs(400);
-    EXPECT_NEAR(toneBetween(*recB, fromB + 150 * kMs, long(recB->size())), 0.5, 0.05);
+    EXPECT_NEAR(toneSince(*recB, fromB + 150 * kMs), 0.5, 0.05);
 
     // Gone: the server moves the stream to its default sink, where the clip goes on.
     unloadSink("test_sink_b");
     ASSERT_FALSE(sinkExists("test_sink_b"));
     long goneA = long(recA.size());
     sleepMs(500);
-    EXPECT_NEAR(toneBetween(recA, goneA + 150 * kMs, long(recA.size())), 0.5, 0.05);
+    EXPECT_NEAR(toneSince(recA, goneA + 150 * kMs), 0.5, 0.05);
     // The list the next loop sees no longer holds it.
     EXPECT_EQ(deviceNumber("Test Sink B"), -1);
     BASS_ChannelStop(h);
@@ -115,8 +110,9 @@ TEST_F(DeviceLoss, AChosenSinkThatGoesAndReturnsGetsTheSoundBack) {
     long backA = long(recA.size()), backB = long(recB->size());
     ASSERT_TRUE(BASS_ChannelPlay(h, 1));
     sleepMs(500);
-    EXPECT_NEAR(toneBetween(*recB, backB + 150 * kMs, long(recB->size())), 0.5, 0.05);
-    EXPECT_LT(toneBetween(recA, backA, long(recA.size())), 0.01);
+    EXPECT_NEAR(toneSince(*recB, backB + 150 * kMs), 0.5, 0.05);
+    auto a = recA.snapshot();
+    EXPECT_LT(testsupport::rms(window(a, backA, long(a.size()))), 0.001);
 }
 
 }  // namespace

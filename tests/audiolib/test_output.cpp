@@ -11,66 +11,23 @@
 
 #include "audio/bass_api.h"
 #include "audiolib/internal_api.h"
+#include "tests/audiolib/recording_checks.h"
 #include "tests/audiolib/test_data.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/sink_recorder.h"
 
+using audiolib_test::burstStarts;
+using audiolib_test::kMs;
 using audiolib_test::loadFixture;
+using audiolib_test::tone;
+using audiolib_test::window;
 using testsupport::SinkRecorder;
 
 namespace {
 
 constexpr int kRate = SinkRecorder::kRate;
-constexpr long kMs = kRate / 1000;  // recorded samples per millisecond
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-std::span<const int16_t> window(const std::vector<int16_t>& pcm, long from, long to) {
-    from = std::clamp<long>(from, 0, long(pcm.size()));
-    to = std::clamp<long>(to, from, long(pcm.size()));
-    return std::span<const int16_t>(pcm).subspan(size_t(from), size_t(to - from));
-}
-
-// True when a stretch holds a dropout: a run of exact zeros, which no tone of ours has but a
-// loaded machine gives when the server runs short of samples.
-bool hasDropout(std::span<const int16_t> pcm) {
-    int zeros = 0;
-    for (int16_t x : pcm) {
-        zeros = x == 0 ? zeros + 1 : 0;
-        if (zeros >= 8) return true;
-    }
-    return false;
-}
-
-// Level of a sine of `hz` between two sample indices: the median over the 50 ms windows free
-// of dropouts. NaN when fewer than three such windows are left.
-double tone(const std::vector<int16_t>& pcm, long from, long to, double hz = 1000) {
-    std::vector<double> levels;
-    for (long i = std::max(0L, from); i + 50 * kMs <= std::min(to, long(pcm.size()));
-         i += 50 * kMs) {
-        auto w = window(pcm, i, i + 50 * kMs);
-        if (!hasDropout(w)) levels.push_back(testsupport::toneAmplitude(w, hz, kRate));
-    }
-    if (levels.size() < 3) return std::nan("");
-    std::nth_element(levels.begin(), levels.begin() + long(levels.size() / 2), levels.end());
-    return levels[levels.size() / 2];
-}
-
-// Starts of the sounding stretches from `from` on: 10 ms windows above the threshold after at
-// least 100 ms of quiet ones (shorter gaps are dropouts of a loaded machine, not silence).
-std::vector<long> burstStarts(const std::vector<int16_t>& pcm, long from, double threshold) {
-    std::vector<long> starts;
-    long quiet = 100 * kMs;
-    for (long i = from; i + 10 * kMs <= long(pcm.size()); i += 10 * kMs) {
-        if (testsupport::rms(window(pcm, i, i + 10 * kMs)) > threshold) {
-            if (quiet >= 100 * kMs) starts.push_back(i);
-            quiet = 0;
-        } else {
-            quiet += 10 * kMs;
-        }
-    }
-    return starts;
-}
 
 // "yes" or "no" for each of this library's streams on the server, as pactl reports them.
 std::vector<std::string> corkedStates() {

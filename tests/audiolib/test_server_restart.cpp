@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "audio/bass_api.h"
+#include "tests/audiolib/recording_checks.h"
 #include "tests/audiolib/server_control.h"
 #include "tests/audiolib/test_data.h"
 #include "tests/support/pcm_analysis.h"
@@ -19,15 +20,7 @@ using testsupport::SinkRecorder;
 
 namespace {
 
-constexpr long kMs = SinkRecorder::kRate / 1000;
-
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-std::span<const int16_t> window(const std::vector<int16_t>& pcm, long from, long to) {
-    from = std::clamp<long>(from, 0, long(pcm.size()));
-    to = std::clamp<long>(to, from, long(pcm.size()));
-    return std::span<const int16_t>(pcm).subspan(size_t(from), size_t(to - from));
-}
 
 class ServerRestart : public ::testing::Test {
   protected:
@@ -83,9 +76,7 @@ TEST_F(ServerRestart, TheNextPlayAfterTheServerIsBackIsHeardWithoutANewInit) {
     long first = testsupport::firstLoudSample(window(pcm, from, from + 2000 * kMs), 0.05);
     ASSERT_GE(first, 0) << "nothing heard on Test Sink B within 2 s of the play";
     first += from;
-    EXPECT_NEAR(testsupport::toneAmplitude(window(pcm, first + 100 * kMs, first + 400 * kMs), 1000,
-                                           SinkRecorder::kRate),
-                0.5, 0.05);
+    EXPECT_NEAR(tone(pcm, first + 100 * kMs, first + 600 * kMs), 0.5, 0.05);
     // The stream made while the server was away plays too.
     long later = long(recorder->size());
     ASSERT_TRUE(BASS_ChannelPlay(during, 1));

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "audio/bass_api.h"
+#include "tests/audiolib/recording_checks.h"
 #include "tests/audiolib/server_control.h"
 #include "tests/audiolib/test_data.h"
 #include "tests/support/pcm_analysis.h"
@@ -16,8 +17,6 @@ using namespace audiolib_test;
 using testsupport::SinkRecorder;
 
 namespace {
-
-constexpr long kMs = SinkRecorder::kRate / 1000;
 
 class ServerStart : public ::testing::Test {
   protected:
@@ -52,17 +51,10 @@ TEST_F(ServerStart, APlayAfterTheServerStartsIsHeard) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     BASS_ChannelStop(h);
     auto pcm = recorder.snapshot();
-    auto window = [&](long from, long to) {
-        from = std::clamp<long>(from, 0, long(pcm.size()));
-        to = std::clamp<long>(to, from, long(pcm.size()));
-        return std::span<const int16_t>(pcm).subspan(size_t(from), size_t(to - from));
-    };
-    long first = testsupport::firstLoudSample(window(from, from + 2000 * kMs), 0.05);
+    long first = testsupport::firstLoudSample(window(pcm, from, from + 2000 * kMs), 0.05);
     ASSERT_GE(first, 0) << "nothing heard on the default sink within 2 s of the play";
     first += from;
-    EXPECT_NEAR(testsupport::toneAmplitude(window(first + 100 * kMs, first + 400 * kMs), 1000,
-                                           SinkRecorder::kRate),
-                0.5, 0.05);
+    EXPECT_NEAR(tone(pcm, first + 100 * kMs, first + 600 * kMs), 0.5, 0.05);
     // The device list now holds the server's sinks.
     EXPECT_GE(deviceNumber("Test Sink A"), 2);
     EXPECT_GE(deviceNumber("Test Sink B"), 2);
