@@ -6,11 +6,16 @@
 
 namespace audiolib {
 namespace {
-// The server asks for a period at a time and holds four: a play or a stop is written over
-// the queue at once, so the queue's length costs no latency; it only has to carry the sound
-// across a late wake-up of this thread on a busy machine, and keep the server's cycle relaxed.
-constexpr int kPeriodsPerSecond = 100;  // 10 ms
-constexpr std::uint32_t kTargetPeriods = 4;
+// The server plays a stream with a latency of (target length - 2 x minimum request) / 2, in
+// PulseAudio's sink and in PipeWire's graph (where it sets the quantum) alike. 256 frames at
+// 48 kHz is the least PipeWire grants a client of its pulse server, and short enough that a
+// play reaches the sink within a few milliseconds. The queue around it is long, since a play
+// or a stop is written over the queue at once and its length costs no latency: it only has
+// to carry the sound across a late wake-up of this thread on a busy machine, and a long
+// minimum request keeps those wake-ups few.
+constexpr int kPeriodFramesAt48k = 256;
+constexpr std::uint32_t kRequestPeriods = 3;
+constexpr std::uint32_t kTargetPeriods = 2 + 2 * kRequestPeriods;  // latency of one period
 // Silence written after the last stream left the mix before the stream is corked: well past
 // anything still queued, so its tail is heard to the end.
 constexpr int kCorkAfterMs = 100;
@@ -22,7 +27,9 @@ void done(pa_operation* op) {
 }
 }  // namespace
 
-int PulseOutput::periodFramesFor(int rate) { return std::max(1, rate / kPeriodsPerSecond); }
+int PulseOutput::periodFramesFor(int rate) {
+    return std::max(1, static_cast<int>(static_cast<long>(rate) * kPeriodFramesAt48k / 48000));
+}
 
 PulseOutput::PulseOutput(ServerLink& link, std::string sinkName, Mixer& mixer)
     : link_(link), sinkName_(std::move(sinkName)), mixer_(mixer) {
@@ -36,7 +43,7 @@ PulseOutput::PulseOutput(ServerLink& link, std::string sinkName, Mixer& mixer)
     attr_.maxlength = static_cast<std::uint32_t>(-1);
     attr_.tlength = kTargetPeriods * period;
     attr_.prebuf = 0;  // plays as soon as uncorked; an underrun plays silence, never stalls
-    attr_.minreq = period;
+    attr_.minreq = kRequestPeriods * period;
     attr_.fragsize = static_cast<std::uint32_t>(-1);
     corkAfterBytes_ = static_cast<std::size_t>(format.rate) * frameBytes_ * kCorkAfterMs / 1000;
 

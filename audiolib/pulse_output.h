@@ -18,7 +18,7 @@ namespace audiolib {
 
 class PulseOutput final : private ServerLink::Listener {
   public:
-    // Period of the output, in frames at `rate`.
+    // Period of the output, in frames at `rate`: the latency the server plays it with.
     static int periodFramesFor(int rate);
 
     // sinkName empty: the server's default sink, following it when it changes. The stream is

@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool trayer twm imagemagick
     pulseaudio pulseaudio-utils mpg123 sox libsox-fmt-mp3 lame
+    pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon linux-perf
     fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei
 )
 missing=()

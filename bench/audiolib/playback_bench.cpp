@@ -14,7 +14,10 @@
 // latency from idle is measured.
 #include <dirent.h>
 #include <pulse/pulseaudio.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -35,6 +39,8 @@
 #include "audiolib/internal_api.h"
 #include "audiolib/mp3_decoder.h"
 #include "bench/audiolib/mpg123_cpu.h"
+
+extern char** environ;
 
 namespace {
 
@@ -85,11 +91,45 @@ void onFirstSample(std::uint32_t handle, std::uint64_t ns) {
     if (handle == g_watched.load()) g_firstSampleNs.store(ns);
 }
 
-// Records a sink's monitor through its own connection and notes when the first loud sample
-// arrives after being armed. It never keeps the sink from suspending.
+// Records a sink's monitor and notes when the first loud sample arrives after being armed:
+// through its own libpulse connection (1 ms fragments; it never keeps the sink from
+// suspending), or, given a command, from that command's output of raw 48 kHz mono float
+// samples (a recorder native to the server, free of the pulse protocol's own minimum
+// fragment).
 class MonitorWatch {
   public:
-    bool start(const std::string& sinkName) {
+    bool start(const std::string& sinkName, const std::string& command) {
+        if (command.empty()) return startPulse(sinkName);
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        std::string line = command;
+        for (std::size_t at; (at = line.find("%s")) != std::string::npos;)
+            line.replace(at, 2, sinkName);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::string sh = "/bin/sh", c = "-c";
+        char* argv[] = {sh.data(), c.data(), line.data(), nullptr};
+        int rc = posix_spawn(&child_, "/bin/sh", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) return false;
+        reader_ = std::thread([this, fd = fds[0]] {
+            std::vector<float> buf(256);
+            for (;;) {
+                ssize_t n = read(fd, buf.data(), buf.size() * sizeof(float));
+                if (n <= 0) break;
+                seen(buf.data(), std::size_t(n) / sizeof(float), steadyNs());
+            }
+            close(fd);
+        });
+        // Wait for the recorder to deliver.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return true;
+    }
+
+    bool startPulse(const std::string& sinkName) {
         loop_ = pa_threaded_mainloop_new();
         pa_threaded_mainloop_start(loop_);
         pa_threaded_mainloop_lock(loop_);
@@ -122,6 +162,11 @@ class MonitorWatch {
         return ok;
     }
     ~MonitorWatch() {
+        if (child_ > 0) {
+            kill(child_, SIGTERM);
+            waitpid(child_, nullptr, 0);
+        }
+        if (reader_.joinable()) reader_.join();
         if (!loop_) return;
         pa_threaded_mainloop_stop(loop_);
         if (stream_) pa_stream_unref(stream_);
@@ -148,21 +193,21 @@ class MonitorWatch {
         std::size_t bytes = 0;
         while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0) {
             if (bytes == 0) break;
-            std::uint64_t now = steadyNs();
-            if (data) {
-                const float* x = static_cast<const float*>(data);
-                bool loud = false;
-                for (std::size_t i = 0; i < bytes / sizeof(float) && !loud; ++i)
-                    loud = std::fabs(x[i]) > 0.05f;
-                if (loud) {
-                    w->lastLoudNs_.store(now);
-                    if (w->armed_.exchange(false)) w->arrivedNs_.store(now);
-                }
-            }
+            if (data) w->seen(static_cast<const float*>(data), bytes / sizeof(float), steadyNs());
             pa_stream_drop(s);
         }
     }
 
+    void seen(const float* x, std::size_t n, std::uint64_t now) {
+        bool loud = false;
+        for (std::size_t i = 0; i < n && !loud; ++i) loud = std::fabs(x[i]) > 0.05f;
+        if (!loud) return;
+        lastLoudNs_.store(now);
+        if (armed_.exchange(false)) arrivedNs_.store(now);
+    }
+
+    pid_t child_ = -1;
+    std::thread reader_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
@@ -174,7 +219,21 @@ class MonitorWatch {
 struct Figures {
     std::vector<double> written, arrived;
     int missed = 0;
+    int fromSuspended = 0;
 };
+
+// Whether the server reports the sink suspended.
+bool suspended(const std::string& sinkName) {
+    FILE* p = popen("LC_ALL=C pactl list short sinks", "r");
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    if (p) pclose(p);
+    std::size_t at = out.find("\t" + sinkName + "\t");
+    return at != std::string::npos &&
+           out.substr(at, out.find('\n', at) - at).find("SUSPENDED") != std::string::npos;
+}
 
 void print(const char* what, std::vector<double> v, int missed) {
     std::sort(v.begin(), v.end());
@@ -189,7 +248,7 @@ void print(const char* what, std::vector<double> v, int missed) {
 // Stop, wait, play (or, with `cut`, play again while the clip sounds); the time to the first
 // written block and, after a stop, to arrival at the monitor.
 Figures measure(HSTREAM h, MonitorWatch& watch, int plays, int gapMinMs, int gapMaxMs,
-                bool cut = false) {
+                bool cut = false, const std::string& suspendingSink = {}) {
     Figures f;
     std::mt19937 rng(1);
     g_watched.store(h);
@@ -200,6 +259,7 @@ Figures measure(HSTREAM h, MonitorWatch& watch, int plays, int gapMinMs, int gap
         // The stopped clip must have fallen silent at the monitor before the next play.
         while (!cut && !watch.quietFor(5))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!suspendingSink.empty() && suspended(suspendingSink)) ++f.fromSuspended;
         g_firstSampleNs.store(0);
         watch.arm();
         std::uint64_t called = steadyNs();
@@ -281,7 +341,8 @@ int main(int argc, char** argv) {
     // Started when needed: its own 1 ms recording would count in this process's idle CPU.
     MonitorWatch watch;
     auto startWatch = [&] {
-        if (watch.start(sinkName)) return true;
+        const char* command = std::getenv("SB_BENCH_MONITOR_COMMAND");
+        if (watch.start(sinkName, command ? command : "")) return true;
         std::fprintf(stderr, "cannot record %s.monitor\n", sinkName.c_str());
         return false;
     };
@@ -289,9 +350,10 @@ int main(int argc, char** argv) {
     if (gapMs > 0) {
         if (!startWatch()) return 1;
         std::printf("plays %d ms apart:\n", gapMs);
-        Figures f = measure(h, watch, plays, gapMs, gapMs);
+        Figures f = measure(h, watch, plays, gapMs, gapMs, false, sinkName);
         print("play -> first block written to the server", f.written, f.missed);
         print("play -> arrival at the sink's monitor", f.arrived, f.missed);
+        std::printf("  %d of %d plays found the sink suspended\n", f.fromSuspended, plays);
     } else {
         // Idle: initialised, nothing played yet, then after a play has ended.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -74,6 +74,16 @@ for server in $servers; do
         parec -d test_sink_b.monitor --latency-msec=10 >/dev/null &
         listener=$!
         "$bin/audiolib_playback_bench" "$work/music.mp3" "Test Sink B" 10 "$plays"
+        if [ "$server" = pipewire ]; then
+            echo
+            echo "== Latency again, recorded by pw-record at a 64-frame node latency (the pulse"
+            echo "   server grants its own recording clients no less than 256 frames)"
+            SB_BENCH_MONITOR_COMMAND="exec stdbuf -o0 pw-record --target %s \
+                -P '{ stream.capture.sink=true }' --latency 64 --rate 48000 --channels 1 \
+                --format f32 - 2>/dev/null" \
+                "$bin/audiolib_playback_bench" "$work/music.mp3" "Test Sink B" 2 "$plays" |
+                grep "arrival"
+        fi
         kill $listener
 
         echo
