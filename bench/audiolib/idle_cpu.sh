@@ -48,6 +48,10 @@ switches() {
 echo "sound server: $server_kind; $seconds s per measurement"
 server_alone=$(cpu_ms "$seconds" $server_pids)
 
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR=$dir/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 cp "$build/soundboard" "$dir/soundboard"
 "$dir/soundboard" 2>"$dir/stderr.txt" &
 prog=$!
@@ -69,9 +73,20 @@ awk -v p="$(cat "$dir/prog")" -v m="$(cat "$dir/minimal")" -v a=$((a1 - a0)) \
     wall = secs * 1000
     printf "  program, idle                     %7.3f %% of one core\n", 100 * p / wall
     printf "  minimal Qt program, 10 ms timer   %7.3f %% of one core\n", 100 * m / wall
-    printf "  ratio program / minimal           %7.2f (goal <= 1.2)\n", m > 0 ? p / m : 0
+    printf "  ratio program / minimal           %7.2f (goal <= 1.2)\n", (m > 0 ? p / m : 0)
     printf "  audio library server thread       %7.1f wake-ups/s (goal 0)\n", a / secs
     printf "  sound server, no client           %7.3f %% of one core\n", 100 * alone / wall
     printf "  sound server, program idle        %7.3f %% of one core\n", 100 * s / wall
 }'
-if ! grep -q . "$dir/stderr.txt"; then :; else echo "program stderr:"; cat "$dir/stderr.txt"; fi
+if [ "$server_kind" = pulseaudio ]; then
+    # Desktops load suspend-on-idle; the test server does not, so a paused stream's latency
+    # keeps the null sink ticking there.
+    pactl load-module module-suspend-on-idle timeout=1 >/dev/null
+    sleep 3
+    awk -v s="$(cpu_ms "$seconds" $server_pids)" -v secs="$seconds" 'BEGIN {
+        printf "  sound server with suspend-on-idle %7.3f %% of one core, program idle\n", s / secs / 10 }'
+fi
+if grep -q . "$dir/stderr.txt"; then
+    echo "program stderr:"
+    cat "$dir/stderr.txt"
+fi
