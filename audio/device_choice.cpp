@@ -95,12 +95,12 @@ void chooseOutputDeviceAtStart(QComboBox* list, void* window, const std::string&
     selectItem(list, static_cast<long long>(n) - 1);
 }
 
-void onDeviceChosen(QComboBox* list, void* window, const std::string& runDirectory) {
+bool onDeviceChosen(QComboBox* list, void* window, const std::string& runDirectory) {
     bass::Free();
     int v = list->itemData(list->currentIndex()).toInt();
     bass::Init(v, kFrequency, 0, window, nullptr);
-    writeProfileString(settingsFilePath(runDirectory), kSettingsSection, kDeviceKey,
-                       std::to_string(v));
+    return writeProfileString(settingsFilePath(runDirectory), kSettingsSection, kDeviceKey,
+                              std::to_string(v));
 }
 
 void installDeviceChoice(QComboBox* list, void* window, const std::string& runDirectory) {

@@ -1,0 +1,54 @@
+#include "app/device_setting.h"
+
+#include <QComboBox>
+#include <QToolTip>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "audio/device_choice.h"
+
+namespace app {
+
+namespace {
+
+void reportSave(QComboBox* list, const QString& normalTip, const std::string& path, bool saved,
+                int error) {
+    if (saved) {
+        list->setToolTip(normalTip);
+        return;
+    }
+    const std::string text = saveFailureText(path, error);
+    std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
+    std::fflush(stderr);
+    const QString notice = QString::fromStdString(text);
+    list->setToolTip(notice);
+    // Shown at the list straight away, without waiting for the pointer to rest there; it goes
+    // by itself and blocks nothing.
+    QToolTip::showText(list->mapToGlobal(QPoint(0, list->height())), notice, list);
+}
+
+}  // namespace
+
+std::string saveFailureText(const std::string& path, int error) {
+    return "设置未能保存 (settings not saved): " + path + ": " + std::strerror(error);
+}
+
+void installDeviceSetting(QComboBox* list, void* window, const FileLocations& files) {
+    audio::chooseOutputDeviceAtStart(list, window, files.settingsDirectory);
+    const QString normalTip = list->toolTip();
+    QObject::connect(list, &QComboBox::activated, list, [list, window, files, normalTip](int) {
+        const bool folder = makeSettingsDirectory(files);
+        const int folderError = errno;
+        errno = 0;
+        bool saved = audio::onDeviceChosen(list, window, files.settingsDirectory);
+        int error = errno;
+        if (!folder) {
+            saved = false;
+            error = folderError;
+        }
+        reportSave(list, normalTip, files.settingsFile, saved, error ? error : EIO);
+    });
+}
+
+}  // namespace app
