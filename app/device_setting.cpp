@@ -1,6 +1,7 @@
 #include "app/device_setting.h"
 
 #include <QComboBox>
+#include <QTimer>
 #include <QToolTip>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +12,8 @@
 namespace app {
 
 namespace {
+
+constexpr int kNoticeDelayMs = 300;
 
 void reportSave(QComboBox* list, const QString& normalTip, const std::string& path, bool saved,
                 int error) {
@@ -23,9 +26,13 @@ void reportSave(QComboBox* list, const QString& normalTip, const std::string& pa
     std::fflush(stderr);
     const QString notice = QString::fromStdString(text);
     list->setToolTip(notice);
-    // Shown at the list straight away, without waiting for the pointer to rest there; it goes
-    // by itself and blocks nothing.
-    QToolTip::showText(list->mapToGlobal(QPoint(0, list->height())), notice, list);
+    // Also shown at the list without waiting for the pointer to rest there, once the dropped
+    // list has closed (its closing would take a tip shown now away); it goes by itself and
+    // blocks nothing.
+    QTimer::singleShot(kNoticeDelayMs, list, [list, notice] {
+        if (list->toolTip() == notice)
+            QToolTip::showText(list->mapToGlobal(QPoint(0, list->height())), notice, list);
+    });
 }
 
 }  // namespace

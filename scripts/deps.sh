@@ -10,6 +10,7 @@ packages=(
     xvfb xauth x11-utils xdotool trayer twm imagemagick
     pulseaudio pulseaudio-utils mpg123 sox libsox-fmt-mp3 lame
     fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei
+    dpkg-dev lintian desktop-file-utils appstream groff-base
 )
 missing=()
 for p in "${packages[@]}"; do

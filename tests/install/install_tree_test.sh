@@ -46,7 +46,7 @@ appstreamcli validate --no-net "$metainfo" >/dev/null 2>&1 ||
 grep -q '<screenshot type="default">' "$metainfo" || fail "no screenshot in the metainfo"
 version=$("$prefix/bin/soundboard" --version | awk '{print $2}')
 grep -q "<release version=\"$version\"" "$metainfo" || fail "no release entry for $version"
-zcat "$prefix/share/doc/soundboard/changelog.Debian.gz" | head -1 | grep -q "($version)" ||
+zcat "$prefix/share/doc/soundboard/changelog.Debian.gz" | head -1 | grep -q "($version-" ||
     fail "changelog does not name $version"
 
 # PNG width and height from the IHDR chunk.
@@ -63,7 +63,7 @@ man=$prefix/share/man/man1/soundboard.1.gz
 zcat "$man" | grep -q '^\.TH SOUNDBOARD 1' || fail "man page header"
 zcat "$man" | grep -q -- 'config/soundboard/配置.ini' || fail "man page names the settings file"
 if command -v groff >/dev/null; then
-    warnings=$(zcat "$man" | groff -man -Tutf8 -ww -z 2>&1) && [ -z "$warnings" ] ||
+    warnings=$(zcat "$man" | preconv | groff -man -Tutf8 -ww -z 2>&1) && [ -z "$warnings" ] ||
         fail "groff: $warnings"
 fi
 

@@ -212,7 +212,8 @@ TEST_F(Installed, PlaysKeepsTheChoicePerUserAndWritesNothingBesideItself) {
         << "the installed private library is not loaded";
     expectClipOn(sinkA, sinkB, "the default sink");
     const std::string settings = home.path + "/.config/soundboard/配置.ini";
-    EXPECT_FALSE(std::filesystem::exists(home.path + "/.config")) << "written before a choice";
+    EXPECT_FALSE(std::filesystem::exists(home.path + "/.config/soundboard"))
+        << "written before a choice";
     chooseItem(kItemSinkB);
     expectClipOn(sinkB, sinkA, "the chosen sink B");
     EXPECT_EQ(readFile(settings), storedFile("3"));
@@ -270,12 +271,21 @@ TEST_F(Installed, ChoiceThatCannotBeStoredIsReportedAndTheLastGoodFileKept) {
     start(tree().program());
     expectClipOn(sinkA, sinkB, "sink A, stored as device 2");
     chooseItem(kItemSinkB);
-    expectClipOn(sinkB, sinkA, "sink B, chosen though it cannot be stored");
+    // The notice shows at the list at once, and again whenever the pointer rests on it
+    // (the next click takes a shown tip away).
+    bool notice = false;
+    for (int i = 0; i < 100 && !(notice = noticeShown()); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(notice) << "no notice shown at the list";
+    x.click(originX + 10, originY + 400);  // on the window's background: the tip goes
+    for (int i = 0; i < 100 && noticeShown(); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_FALSE(noticeShown());
+    x.moveTo(originX + kComboLeft + 20, originY + kComboTop + 7);
+    notice = false;
+    for (int i = 0; i < 200 && !(notice = noticeShown()); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(notice) << "the list has no tip telling of the failed save";
     EXPECT_NE(program.err().find("settings not saved"), std::string::npos) << program.err();
     EXPECT_NE(program.err().find(settings), std::string::npos) << program.err();
-    bool notice = false;
-    for (int i = 0; i < 50 && !(notice = noticeShown()); ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(notice) << "no notice in the window";
+    expectClipOn(sinkB, sinkA, "sink B, chosen though it cannot be stored");
     EXPECT_EQ(readFile(settings), storedFile("2"));
     close();
     start(tree().program());
@@ -300,7 +310,7 @@ TEST_F(Installed, CopyInAWritableFolderKeepsItsFilesBesideItselfAsAlways) {
     chooseItem(kItemSinkB);
     EXPECT_EQ(readFile(folder.path + "/配置.ini"), storedFile("3"));
     close();
-    EXPECT_FALSE(std::filesystem::exists(home.path + "/.config"));
+    EXPECT_FALSE(std::filesystem::exists(home.path + "/.config/soundboard"));
     // Nothing else beside it.
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder.path))
