@@ -17,7 +17,11 @@ namespace app {
 
 namespace {
 
-constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// The sizes the window itself carries (_NET_WM_ICON on X11). Task bars and window lists draw
+// at most 64 px from it; larger pictures would cost start-up time (each is decoded and sent to
+// the X server before the window is shown), and launchers take those from the theme through
+// the .desktop file anyway.
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64};
 
 bool isRegularFile(const std::string& path) {
     struct stat st {};

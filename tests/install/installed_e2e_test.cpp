@@ -241,9 +241,10 @@ TEST_F(Installed, WindowHasTheMenuEntrysClassAndIcon) {
     EXPECT_NE(desktop.find("\nStartupWMClass=" + windowClass + "\n"), std::string::npos)
         << "window class " << windowClass;
     EXPECT_EQ(instance, "soundboard");
-    const std::vector<int> sizes = iconSizes();
-    for (int size : {16, 32, 48, 64, 128, 256})
-        EXPECT_NE(std::find(sizes.begin(), sizes.end(), size), sizes.end()) << size << " px";
+    std::vector<int> sizes = iconSizes();
+    // The installed icons up to 64 px (the tray icon picture alone would give 64 px only).
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 48, 64}));
 }
 
 TEST_F(Installed, WithoutItsPrivateLibraryLoadsTheBuiltInOneFromMemory) {
