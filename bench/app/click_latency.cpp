@@ -75,9 +75,8 @@ int main(int argc, char** argv) {
     if (latencies.empty()) return std::fprintf(stderr, "no first sample seen\n"), 1;
     std::sort(latencies.begin(), latencies.end());
     auto at = [&](double q) { return latencies[size_t(q * (latencies.size() - 1))]; };
-    std::printf(
-        "click to first sample in a device buffer, %zu of %d clicks: median %.2f ms, "
-        "p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
-        latencies.size(), clicks, at(0.5), at(0.9), at(0.99), latencies.back());
+    std::printf("click to first sample in a device buffer, %zu of %d clicks: median %.2f ms, "
+                "p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                latencies.size(), clicks, at(0.5), at(0.9), at(0.99), latencies.back());
     return 0;
 }

@@ -26,7 +26,8 @@ double timeToWindow(testsupport::X11Client& x, const char* program, const char* 
     double ms = -1;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
         if (x.findWindow(name, 0)) {
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                           start)
                      .count();
             break;
         }
@@ -57,9 +58,8 @@ int main(int argc, char** argv) {
         minimal.push_back(timeToWindow(x, argv[2], "minimal window"));
     }
     const double a = median(board), b = median(minimal);
-    std::printf(
-        "start to window shown, median of %d: soundboard %.1f ms, minimal Qt window "
-        "%.1f ms, ratio %.2f\n",
-        runs, a, b, a / b);
+    std::printf("start to window shown, median of %d: soundboard %.1f ms, minimal Qt window "
+                "%.1f ms, ratio %.2f\n",
+                runs, a, b, a / b);
     return 0;
 }
