@@ -20,6 +20,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/device_list.h"
 #include "audio/bass_binding.h"
 #include "audio/gbk.h"
 #include "tests/settings/test_files.h"
@@ -79,7 +80,7 @@ TEST(DeviceChoiceChild, DISABLED_Run) {
     list->setGeometry(10, 10, 208, 24);
     window.show();
     audio::bass::setModulePath(runDir + "/.bass.so");
-    audio::installDeviceChoice(list, reinterpret_cast<void*>(window.winId()), runDir);
+    app::installDeviceChoice(list, reinterpret_cast<void*>(window.winId()), runDir);
 
     std::ofstream out(env("SB_CHILD_RESULT"));
     out << "items:";
