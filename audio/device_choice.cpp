@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "audio/bass_binding.h"
-#include "audio/gbk.h"
+#include "base/gbk.h"
 #include "audio/settings_file.h"
 
 namespace audio {
@@ -22,7 +22,7 @@ std::string halfWidth(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto b = static_cast<unsigned char>(text[i]);
-        if (gbk::isLeadByte(b) && i + 1 < text.size()) {
+        if (base::gbk::isLeadByte(b) && i + 1 < text.size()) {
             auto next = static_cast<unsigned char>(text[i + 1]);
             if (b == 0xA3 && next >= 0xA1 && next <= 0xFE) {
                 out.push_back(static_cast<char>(next - 0x80));

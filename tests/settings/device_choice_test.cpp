@@ -22,7 +22,7 @@
 
 #include "app/device_list.h"
 #include "audio/bass_binding.h"
-#include "audio/gbk.h"
+#include "base/gbk.h"
 #include "tests/settings/test_files.h"
 
 extern char** environ;
@@ -52,7 +52,7 @@ void chooseLikeAUser(QComboBox* list, int index) {
     QApplication::processEvents();
 }
 
-std::string G(const char* utf8) { return audio::gbk::fromUtf8(utf8); }
+std::string G(const char* utf8) { return base::gbk::fromUtf8(utf8); }
 
 }  // namespace
 
