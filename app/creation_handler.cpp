@@ -9,7 +9,6 @@
 #include "app/file_locations.h"
 #include "audio/bass_binding.h"
 #include "audio/clip_player.h"
-#include "audio/device_choice.h"
 #include "hotkeys/function_keys.h"
 #include "ui/banner.h"
 #include "ui/main_window.h"
@@ -30,8 +29,9 @@ void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory
     if (files.portable)
         writeAudioModule(audio::bass::modulePath(), resources::AudioLibraryImage().content());
 
-    // Hotkeys F1 to F12; the first registration starts the poll timer.
-    hotkeys::registerFunctionKeys();
+    // Hotkeys F1 to F12, each playing its button's clip; the first registration starts the
+    // poll timer.
+    hotkeys::registerFunctionKeys([](int button) { audio::onClipButtonClicked(button); });
 
     // Visual style: the XP-like skin, colour scheme 3.
     ui::applySkin(3);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audio/device_choice.h"
+#include "app/device_list.h"
 
 namespace app {
 
@@ -42,13 +42,13 @@ std::string saveFailureText(const std::string& path, int error) {
 }
 
 void installDeviceSetting(QComboBox* list, void* window, const FileLocations& files) {
-    audio::chooseOutputDeviceAtStart(list, window, files.settingsDirectory);
+    chooseOutputDeviceAtStart(list, window, files.settingsDirectory);
     const QString normalTip = list->toolTip();
     QObject::connect(list, &QComboBox::activated, list, [list, window, files, normalTip](int) {
         const bool folder = makeSettingsDirectory(files);
         const int folderError = errno;
         errno = 0;
-        bool saved = audio::onDeviceChosen(list, window, files.settingsDirectory);
+        bool saved = onDeviceChosen(list, window, files.settingsDirectory);
         int error = errno;
         if (!folder) {
             saved = false;

@@ -3,26 +3,26 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMetaObject>
+#include <QThread>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "app/audio_module.h"
 #include "app/command_line.h"
-#include "app/creation_handler.h"
 #include "app/desktop_identity.h"
 #include "app/file_locations.h"
 #include "app/memory_module.h"
 #include "app/run_directory.h"
 #include "app/single_instance.h"
+#include "app/window_setup.h"
 #include "audio/bass_binding.h"
-#include "audio/clip_handlers.h"
 #include "hotkeys/hotkey_poller.h"
 #include "hotkeys/hotkey_table.h"
 #include "hotkeys/source_choice.h"
-#include "ui/gallery.h"
-#include "ui/links.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 
 namespace app {
 
@@ -38,6 +38,19 @@ int showRunningCopy(const SingleInstance& instance) {
                      instance.socketPath().c_str());
     }
     return 0;
+}
+
+// A bind failure shows a modal error box on the GUI thread, whichever thread failed.
+void showBindFailure(const std::string& title, const std::string& message) {
+    auto show = [&title, &message] {
+        ui::MessageBox::critical(QString::fromStdString(title), QString::fromStdString(message));
+    };
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (QThread::currentThread() == application->thread())
+            show();
+        else
+            QMetaObject::invokeMethod(application, show, Qt::BlockingQueuedConnection);
+    }
 }
 
 }  // namespace
@@ -66,6 +79,7 @@ int run(int argc, char** argv) {
     QApplication application(toolkitArgc, argv);
     const std::string& runDir = fixRunDirectory();
     audio::bass::setModulePath(files.moduleFile);
+    audio::bass::setFailureReporter(showBindFailure);
     setDesktopIdentity(runDir);
 
     hotkeys::createHotkeyTable();
@@ -73,16 +87,9 @@ int run(int argc, char** argv) {
     hotkeys::installKeyStateSource(hotkeys::chooseKeyStateSource());
 
     auto* window = new ui::MainWindow;
-    audio::installClipHandlers(*window);
-    ui::installGallery(*window);
-    ui::installLinks(*window);
     // The window hides into the tray and may come back, so only its close ends the loop.
     application.setQuitOnLastWindowClosed(false);
-    window->setCloseQueryHandler([] {
-        onCloseQuery();
-        QCoreApplication::quit();
-    });
-    onMainWindowCreated(*window, runDir);
+    setUpMainWindow(*window, runDir);
     window->show();
     // Requests of later starts (and any that came while the window was being made).
     instance->addCommand("show", [window](std::string_view) {

@@ -51,10 +51,10 @@ bool makeDirectory(const std::string& path) {
 std::string userConfigHome(const char* xdgConfigHome, const char* home) {
     // A relative $XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
     if (xdgConfigHome && xdgConfigHome[0] == '/') return xdgConfigHome;
-    std::string base = home && home[0] == '/' ? home : accountHome();
-    if (base.empty()) base = "/";
-    if (base.back() == '/') base.pop_back();
-    return base + "/.config";
+    std::string base = home && home[0] == '/' ? std::string(home) : accountHome();
+    if (base.empty() || base.back() != '/') base.push_back('/');
+    base.append(".config");
+    return base;
 }
 
 std::string privateLibraryPath(const std::string& runDirectory) {

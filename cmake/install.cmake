@@ -19,12 +19,10 @@ set(out ${CMAKE_BINARY_DIR}/packaging)
 file(RELATIVE_PATH sb_lib_from_bin /p/${CMAKE_INSTALL_BINDIR} /p/${SB_PRIVATE_LIBDIR}/libbass.so)
 file(RELATIVE_PATH sb_icons_from_bin /p/${CMAKE_INSTALL_BINDIR}
      /p/${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-set_source_files_properties(${CMAKE_SOURCE_DIR}/app/file_locations.cpp PROPERTIES
-    COMPILE_DEFINITIONS "SB_PRIVATE_LIBRARY_FROM_BINDIR=\"${sb_lib_from_bin}\"")
-set_source_files_properties(${CMAKE_SOURCE_DIR}/app/desktop_identity.cpp PROPERTIES
-    COMPILE_DEFINITIONS "SB_ICONS_FROM_BINDIR=\"${sb_icons_from_bin}\"")
-set_source_files_properties(${CMAKE_SOURCE_DIR}/app/command_line.cpp PROPERTIES
-    COMPILE_DEFINITIONS "SB_VERSION=\"${PROJECT_VERSION}\"")
+target_compile_definitions(sb_app PRIVATE
+    "SB_PRIVATE_LIBRARY_FROM_BINDIR=\"${sb_lib_from_bin}\""
+    "SB_ICONS_FROM_BINDIR=\"${sb_icons_from_bin}\""
+    "SB_VERSION=\"${PROJECT_VERSION}\"")
 
 # Icons from the tray icon picture, made at build time.
 add_executable(sb_make_icons ${pkg}/make_icons.cpp)

@@ -17,13 +17,13 @@
 #include <fstream>
 #include <thread>
 
-#include "audio/clip_bank.h"
 #include "resources/store.h"
 #include "tests/install/installed_tree.h"
 #include "tests/install/process.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/x11_client.h"
+#include "ui/clip_buttons.h"
 
 using namespace std::chrono_literals;
 using namespace installtest;
@@ -86,7 +86,7 @@ class Installed : public testing::Test {
     }
 
     void clickClip(int number) {
-        const audio::ClipButton& row = *audio::findClipButton(number);
+        const ui::ClipButton& row = *ui::findClipButton(number);
         x.click(originX + row.left + 36, originY + 5 + row.top + 16);
     }
 
