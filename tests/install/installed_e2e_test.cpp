@@ -44,8 +44,8 @@ std::string storedFile(const std::string& number) {
 }
 
 InstalledTree& tree() {
-    static InstalledTree* t = new InstalledTree;
-    return *t;
+    static InstalledTree t;  // removed again at exit
+    return t;
 }
 
 class Installed : public testing::Test {
