@@ -5,6 +5,7 @@
 #include <QSlider>
 
 #include "app/audio_module.h"
+#include "app/stop_key.h"
 #include "audio/bass_binding.h"
 #include "audio/clip_player.h"
 #include "audio/device_choice.h"
@@ -23,8 +24,9 @@ void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory
     // The audio library module beside the program.
     writeAudioModule(audio::bass::modulePath(), resources::AudioLibraryImage().content());
 
-    // Hotkeys F1 to F12; the first registration starts the poll timer.
+    // Hotkeys F1 to F12; the first registration starts the poll timer. Then the stop key.
     hotkeys::registerFunctionKeys();
+    registerStopKey(runDirectory);
 
     // Visual style: the XP-like skin, colour scheme 3.
     ui::applySkin(3);

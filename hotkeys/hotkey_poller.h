@@ -13,6 +13,10 @@ namespace hotkeys {
 
 // The poll timer's routine; GUI thread only.
 void HotkeyPoller();
+// Whether the last poll's snapshot held nothing: no key down, none pressed since the read
+// before. That poll left every entry's `fired` flag at 0, and until the source reports a
+// change every further poll would see the same and change nothing.
+bool lastSnapshotEmpty();
 
 // The source the poller reads; none until installed (then no key is ever down).
 void installKeyStateSource(std::unique_ptr<KeyStateSource> source);

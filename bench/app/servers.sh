@@ -2,8 +2,11 @@
 # again on exit. Sets DISPLAY, PULSE_SERVER and $state (a temporary directory).
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 fixtures=$here/../../tests/fixtures
-num=73
-while [ -e /tmp/.X$num-lock ]; do num=$((num + 1)); done
+# SB_BENCH_DISPLAY picks the display number; otherwise the first free one from 73.
+num=${SB_BENCH_DISPLAY:-73}
+if [ -z "${SB_BENCH_DISPLAY:-}" ]; then
+    while [ -e /tmp/.X$num-lock ]; do num=$((num + 1)); done
+fi
 state=$(mktemp -d)
 Xvfb :$num -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
