@@ -6,10 +6,10 @@
 # polls on the clock every 10 ms, each with the recording audio library (no audio output) and
 # with the program's own audio library on a null sink; then a minimal Qt program that runs
 # only a precise 10 ms timer.
-# Columns: wake-ups/s of all threads (context switches counted by perf stat, which follows the
-# short-lived banner and hotkey threads too), of the GUI thread, of the audio library's threads
-# (the kernel's per-thread counters), all threads but the audio library's, and CPU (perf
-# task-clock) as % of one core.
+# Columns: wake-ups/s (context switches) of all threads, of the GUI thread alone (the kernel's
+# per-thread counters, as the end-to-end test counts them), of the audio library's threads, of
+# all threads but the audio library's, and CPU as % of one core; all but the GUI column from
+# perf stat per thread, which also counts the short-lived banner and hotkey threads.
 # Starts its own X server and audio server (SB_BENCH_DISPLAY picks the display number).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -25,9 +25,11 @@ audio_threads='^(SDL|sdl|pulse|threaded-ml|pw-|audio|mixer|output)'
 threads() {
     for task in /proc/"$1"/task/*; do
         [ -r "$task/status" ] || continue
-        awk -v tid="${task##*/}" -v comm="$(tr ' ' _ <"$task/comm")" \
-            '/ctxt_switches/ { n += $2 } END { print tid, comm, n }' "$task/status"
-    done 2>/dev/null
+        # A banner or hotkey thread may end at any moment.
+        awk -v tid="${task##*/}" -v comm="$(tr ' ' _ <"$task/comm" 2>/dev/null)" \
+            '/ctxt_switches/ { n += $2 } END { if (n != "") print tid, comm, n }' \
+            "$task/status" 2>/dev/null || true
+    done
 }
 
 measure() {  # label program audio(recording|embedded|none)
@@ -38,13 +40,23 @@ measure() {  # label program audio(recording|embedded|none)
     (cd "$dir" && SB_BASS_LOG=/dev/null exec ./soundboard >/dev/null 2>"$dir/stderr.txt") &
     pid=$!
     prog=$pid
-    if [ "$audio" != none ]; then
-        timeout 20 xdotool search --sync --onlyvisible --name "YY主持" >/dev/null
+    if [ "$audio" != none ] &&
+        ! timeout 20 xdotool search --sync --onlyvisible --name "YY主持" >/dev/null; then
+        echo "$label: the window did not come up" >&2
+        cat "$dir/stderr.txt" >&2
+        return 1
     fi
     sleep 3
+    # perf over seconds + 1; the per-thread counters over the middle `seconds` of that.
+    perf stat --per-thread -x, -e context-switches,task-clock -p "$pid" -- \
+        sleep $((seconds + 1)) 2>"$dir/perf" &
+    perf=$!
+    sleep 0.5
     threads "$pid" >"$dir/before"
-    perf stat -x, -e context-switches,task-clock -p "$pid" -- sleep "$seconds" 2>"$dir/perf"
+    sleep "$seconds"
     threads "$pid" >"$dir/after"
+    wait $perf
+    [ -n "${SB_BENCH_THREADS:-}" ] && grep -v "not counted" "$dir/perf" | cut -d, -f1-4 >&2
     kill "$pid"; wait "$pid" 2>/dev/null || true
     prog=
     awk -F, -v s="$seconds" -v label="$label" -v pattern="$audio_threads" \
@@ -54,16 +66,18 @@ measure() {  # label program audio(recording|embedded|none)
             while ((getline line < after) > 0) {
                 split(line, f, " ")
                 if (!(f[1] in b)) continue
-                d = f[3] - b[f[1]]
-                if (gui == "") gui = d          # the first task is the main (GUI) thread
-                if (f[2] ~ pattern) audio += d
+                if (gui == "") gui = f[3] - b[f[1]]  # the first task is the main (GUI) thread
             }
         }
-        $3 == "context-switches" { all = $1 }
-        $3 == "task-clock" { cpu = $1 / 1000 / s / 10 }   # msec over s seconds, % of one core
+        $2 ~ /^[0-9.]+$/ {
+            comm = $1; sub(/-[0-9]+$/, "", comm)
+            if ($4 == "context-switches") { all += $2; if (comm ~ pattern) audio += $2 }
+            if ($4 == "task-clock") cpu += $2
+        }
         END {
-            printf "%-44s %9.1f %9.1f %9.1f %9.1f %8.3f %%\n", label, all / s, gui / s,
-                   audio / s, (all - audio) / s, cpu
+            t = s + 1
+            printf "%-44s %9.1f %9.1f %9.1f %9.1f %8.2f %%\n", label, all / t, gui / s,
+                   audio / t, (all - audio) / t, cpu / (10 * t)   # msec over t s, % of a core
         }' "$dir/perf"
 }
 

@@ -254,8 +254,10 @@ TEST_F(HotkeysEndToEnd, PauseStopsTheClipWhileAnotherClientHasTheFocus) {
 // Idle, the GUI thread wakes for the banner's steps (20 per 2.5 s tick of 时钟1, each handed
 // to it), the tick itself and the badge's frames (5 per 2.6 s loop), and for nothing on a
 // clock of its own. Counted from the kernel's context switches of that thread over 5 s, after
-// 3 s of rest; each wake-up may cost a few switches (a reply from the X server, a repaint), so
-// the bound allows three per animation event. A 10 ms poll alone would add 100 a second.
+// 3 s of rest. A banner step costs about three switches (the wake-up, then a round trip to the
+// X server whose reply the toolkit's reader thread hands over), and 5 s can hold parts of three
+// banner runs, so the bound allows four per animation event: about 41 a second, where a 10 ms
+// poll alone would add 100.
 TEST_F(HotkeysEndToEnd, IdleGuiThreadWakesOnlyForTheAnimations) {
     auto switches = [this] {
         std::ifstream status("/proc/" + std::to_string(run.pid()) + "/task/" +
@@ -278,7 +280,7 @@ TEST_F(HotkeysEndToEnd, IdleGuiThreadWakesOnlyForTheAnimations) {
     std::printf("GUI thread, idle: %.1f wake-ups/s (animation events %.1f/s)\n", perSecond,
                 kAnimationEvents);
     EXPECT_GT(after, before) << "the thread was not watched";
-    EXPECT_LE(perSecond, 3 * kAnimationEvents);
+    EXPECT_LE(perSecond, 4 * kAnimationEvents);
 }
 
 // 停止键 in 配置.ini, read at start: a key number, 0 for none; a bad value means Pause.
