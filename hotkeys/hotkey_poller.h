@@ -1,6 +1,8 @@
 #pragma once
 // The poll: one key-state snapshot per tick, every entry checked against it in table order,
-// each entry that fires started on a detached thread of its own.
+// each entry that fires started on a detached thread of its own. A positive key code fires
+// when its key is down, or was pressed and released again since the previous read (a short
+// tap counts as down for that one poll); once per press, never again while it stays down.
 
 #include <cstdint>
 #include <functional>
