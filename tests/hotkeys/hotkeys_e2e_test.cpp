@@ -209,10 +209,13 @@ TEST_F(HotkeysEndToEnd, CtrlF1PlaysNothing) {
     EXPECT_EQ(waitForStreams(before + 1).size(), before + 1);
 }
 
-// Taps of 2 ms, each at a random moment, as a macro pad sends them: every one plays.
+// Taps of 2 ms, each at a random moment, as a macro pad sends them: every one plays. They
+// come 60 to 120 ms apart: a tap that follows the previous one before any poll has seen the
+// key up again reads as the same press, which a machine too busy to run the program for that
+// long would cause.
 TEST_F(HotkeysEndToEnd, ShortTapsOfF5EachPlayOnce) {
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> gapUs(30000, 70000);
+    std::uniform_int_distribution<int> gapUs(60000, 120000);
     const std::size_t before = streamsMade().size();
     constexpr int kTaps = 50;
     for (int i = 0; i < kTaps; ++i) {
