@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "hotkeys/hotkey_table.h"
+#include "hotkeys/virtual_keys.h"
 
 namespace hotkeys {
 
-inline constexpr int kDefaultStopKey = 19;                                       // Pause
+inline constexpr int kDefaultStopKey = vk::kPause;
 inline constexpr std::string_view kStopKeySetting = "\xCD\xA3\xD6\xB9\xBC\xFC";  // 停止键
 
 // The stop key that the stored text names: decimal digits with blanks around them, 0 to 255
