@@ -15,7 +15,12 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 seconds=${2:-10}
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../app/servers.sh"
+if [ -n "${SB_BENCH_SERVERS_UP:-}" ]; then  # run_benchmarks.sh has started them
+    state=$(mktemp -d)
+    trap '[ -n "${prog:-}" ] && kill "$prog" 2>/dev/null; rm -rf "$state"' EXIT
+else
+    . "$here/../app/servers.sh"
+fi
 
 # Threads of the audio library: its output and decoding threads and those of the sound
 # server client under it.

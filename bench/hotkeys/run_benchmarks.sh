@@ -5,13 +5,11 @@
 # Starts its own X server and audio server (SB_BENCH_DISPLAY picks the display number).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-"$here/idle.sh" "$build" "${2:-10}"
+bench=$(cd "$(dirname "$0")" && pwd)
+. "$bench/../app/servers.sh"
+SB_BENCH_SERVERS_UP=1 "$bench/idle.sh" "$build" "${2:-10}"
 echo
-(
-    . "$here/../app/servers.sh"
-    export SB_BUILD_DIR=$build
-    "$build/bench/program_hotkey_latency" "${3:-200}"
-    echo
-    "$build/bench/program_hotkey_latency" --taps "${4:-50}"
-)
+export SB_BUILD_DIR=$build
+"$build/bench/program_hotkey_latency" "${3:-200}"
+echo
+"$build/bench/program_hotkey_latency" --taps "${4:-50}"
