@@ -13,7 +13,7 @@ xvfb=$!
 "$fixtures/pulse.sh" start "$state/pulse" >/dev/null
 stop_servers() {
     [ -n "${prog:-}" ] && kill "$prog" 2>/dev/null && sleep 0.2
-    kill $xvfb
+    kill $xvfb 2>/dev/null || true  # one that never started must not leave pulse running
     "$fixtures/pulse.sh" stop "$state/pulse"
     rm -rf "$state"
 }
