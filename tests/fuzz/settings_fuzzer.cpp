@@ -42,8 +42,25 @@ void cleanUp() {
     rmdir(file.substr(0, file.rfind('/')).c_str());
 }
 
+// What the failing case wrote, shown with C escapes.
+std::string shown(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        char escaped[8];
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += char(c);
+        } else {
+            snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+std::string g_case;  // the current case, for the failure message
+
 void fail(const char* what) {
-    fprintf(stderr, "settings fuzzer: %s\n", what);
+    fprintf(stderr, "settings fuzzer: %s\n%s", what, g_case.c_str());
     abort();
 }
 
@@ -147,8 +164,10 @@ std::string pickName(FuzzedDataProvider& in, const std::vector<std::string>& inF
     if (!inFile.empty() && in.ConsumeBool())
         return inFile[in.ConsumeIntegralInRange<size_t>(0, inFile.size() - 1)];
     std::string name = safeText(in, 12, banned);
-    // A key may not start like a comment or a header; neither may be empty.
-    while (!name.empty() && (name.front() == ';' || name.front() == '[')) name.erase(0, 1);
+    // A key may not start like a comment or a header, nor a name with a blank; neither may
+    // be empty.
+    while (!name.empty() && (name.front() == ';' || name.front() == '[' || name.front() == ' '))
+        name.erase(0, 1);
     return name.empty() ? fallback : name;
 }
 
@@ -183,6 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string probeSection = pickName(params, names.sections, "]", "t");
     const std::string probeKey = pickName(params, names.keys, "=", "q");
 
+    g_case = "  section \"" + shown(section) + "\", key \"" + shown(key) + "\", value \"" +
+             shown(value) + "\"\n  file before: \"" + shown(old) + "\"\n";
     const std::string& path = workFile();
     writeFile(path, old);
     const std::string before = audio::readProfileString(path, probeSection, probeKey);
@@ -190,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (!audio::writeProfileString(path, section, key, value)) fail("the write failed");
     const std::string now = readFile(path);
+    g_case += "  file after:  \"" + shown(now) + "\"\n";
     if (audio::readProfileString(path, section, key) != value) fail("the value did not land");
     if (!(sameName(probeSection, section) && sameName(probeKey, key)) &&
         audio::readProfileString(path, probeSection, probeKey) != before)
