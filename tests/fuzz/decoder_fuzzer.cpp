@@ -1,7 +1,13 @@
 // Any bytes as a clip in memory, through the audio library's decoding layer the way a stream
 // uses it: open, decode to the end, rewind, decode again, free. Nothing may read outside the
-// bytes, the format must be one a stream can play, and the second pass must give the same
-// samples as the first.
+// bytes, the format must be one a stream can play, and every play after a rewind must give
+// the same sound.
+//
+// Only the number of frames is compared with the first pass: on some damaged streams libmpg123
+// (1.31) decodes the first frames of its first pass from bit-reservoir memory it has not yet
+// filled, so that pass depends on what the heap held before (ASan's malloc fill shows it as
+// loud garbage; regressions/decoder/damaged_stream_first_pass_reads_unfilled_reservoir). Every
+// later pass starts from the reservoir the end of the stream left and is the same.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<float> first = decodeAll(*decoder, block);
     if (!decoder->rewind()) fail("rewind failed");
     const std::vector<float> second = decodeAll(*decoder, block);
-    if (!sameSamples(first, second)) fail("a second pass gave other samples");
+    if (second.size() != first.size()) fail("a second pass gave another length");
+    if (!decoder->rewind()) fail("rewind failed");
+    const std::vector<float> third = decodeAll(*decoder, block);
+    if (!sameSamples(second, third)) {
+        size_t at = 0;
+        float most = 0;
+        for (size_t i = 0; i < second.size() && i < third.size(); ++i)
+            if (!(std::fabs(second[i] - third[i]) <= most))
+                most = std::fabs(second[i] - third[at = i]);
+        fprintf(stderr, "  %zu and %zu samples; largest difference at %zu: %g, then %g\n",
+                second.size(), third.size(), at, at < second.size() ? second[at] : 0.0,
+                at < third.size() ? third[at] : 0.0);
+        fail("a replay gave other samples");
+    }
     return 0;
 }
