@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Soak and storm: the real program on a private X server and audio server, driven for N
 # minutes through XTest with hotkey taps, clicks on clip buttons, slider moves and output
-# device switches. Between bursts a probe stops everything, turns the volume up and taps F11
-# once on a quiet line; a probe counts as heard when a sound starts on either sink's monitor
-# within 0.8 s of it. Every minute it prints the program's threads, resident memory
-# and open files, the actions sent and the probes heard, so a leak, a drift or lost plays show
+# device switches. After each burst a probe stops everything, turns the volume up, waits for
+# both sinks' monitors to fall quiet and taps F11: heard when the clip sounds on either sink
+# within 5 s. Every minute it prints the program's threads, resident memory and open files,
+# the actions sent, the probes heard and their latency, so a leak, a drift or lost plays show
 # as figures. By hand only, never from ./test.
 #   bench/soak.sh [minutes, default 3] [build-dir, default build]
 # SB_SOAK_DISPLAY: X display number (default: the first free from 73);
-# SB_SOAK_SERVER: pulse (default) or pipewire; SB_SOAK_KEEP=1 keeps the recordings.
+# SB_SOAK_SERVER: pulse (default) or pipewire; SB_SOAK_KEEP=1 keeps the recordings;
+# SB_SOAK_TRACE=1 prints each action and probe on stderr.
 set -euo pipefail
 minutes=${1:-3}
 build=$(cd "${2:-build}" && pwd)
@@ -20,7 +21,7 @@ if [ -z "${SB_SOAK_DISPLAY:-}" ]; then
     while [ -e /tmp/.X$num-lock ]; do num=$((num + 1)); done
 fi
 state=$(mktemp -d)
-rate=8000  # recordings only need to show where sounds start
+rate=8000  # the recordings only tell sound from silence
 
 prog="" recorders=()
 finish() {
@@ -46,9 +47,6 @@ for sink in a b; do
     recorders+=($!)
 done
 sleep 0.5
-# Where each recording stood at a known time, to place the sounds in it on the clock.
-rec_start=$(date +%s.%N)
-declare -A rec_offset=([a]=$(stat -c %s "$state/sink_a.raw") [b]=$(stat -c %s "$state/sink_b.raw"))
 
 cp "$build/soundboard" "$state/run/soundboard"
 (cd "$state/run" && exec ./soundboard) >"$state/program.log" 2>&1 &
@@ -89,53 +87,74 @@ switch_device() {  # drop the list down, move one item, take it
     sleep 0.1
 }
 stop_button() { click $((317 + 36)) $((237 + 14)); }
+# Whether the last `ms` milliseconds of both recordings stay below -40 dBFS (status 0), or
+# either has louder samples (status 1).
+quiet_for() {
+    local sink
+    for sink in a b; do
+        tail -c $((rate * 2 * $1 / 1000)) "$state/sink_$sink.raw" | od -An -v -t d2 |
+            awk '{ for (i = 1; i <= NF; i++) if ($i > 327 || $i < -327) loud = 1 } END { exit loud }' ||
+            return 1
+    done
+}
+now_ms() { date +%s%3N; }
+trace() { if [ -n "${SB_SOAK_TRACE:-}" ]; then echo "$(now_ms) $*" >&2; fi; }
+# Stop, volume up, wait for quiet, tap F11 and wait up to 5 s for the clip on either sink.
 probe() {
     xdotool key Escape  # a list left dropped down would take the next click
     stop_button
     click $((84 + 4)) $((238 + 13))
     xdotool key End
-    sleep 0.5
-    date +%s.%N >>"$state/probes"
+    local start
+    start=$(now_ms)
+    until quiet_for 300; do
+        (($(now_ms) - start < 3000)) || { stops_failed=$((stops_failed + 1)); break; }
+        sleep 0.05
+    done
+    probes=$((probes + 1))
+    start=$(now_ms)
     xdotool key F11
-    sleep 1
-}
-
-# Plays heard: probes with a sound starting on either sink within 0.8 s after them. A start is
-# a 10 ms frame above -40 dBFS after at least 300 ms without one.
-heard() {
-    local frame=$((rate / 100))
-    {
-        for sink in a b; do
-            od -An -v -t d2 -w$((frame * 2)) "$state/sink_$sink.raw" |
-                awk -v rate=$rate -v frame=$frame -v start="$rec_start" \
-                    -v skipped=$((${rec_offset[$sink]} / 2)) '
-                    NF == frame {
-                        sum = 0
-                        for (i = 1; i <= NF; i++) sum += $i * $i
-                        rms = sqrt(sum / NF) / 32768
-                        if (rms > 0.01 && quiet >= 30) printf "onset %.3f\n", start + ((NR - 1) * frame - skipped) / rate
-                        quiet = rms > 0.01 ? 0 : quiet + 1
-                    }'
-        done
-        if [ -f "$state/probes" ]; then sed 's/^/probe /' "$state/probes"; fi
-    } | awk '$1 == "onset" { onset[++n] = $2 } $1 == "probe" { probe[++m] = $2 }
-        END {
-            for (j = 1; j <= m; j++)
-                for (i = 1; i <= n; i++)
-                    if (onset[i] >= probe[j] - 0.05 && onset[i] <= probe[j] + 0.8) { hit++; break }
-            print hit + 0, m + 0
-        }'
+    while quiet_for 60; do
+        if (($(now_ms) - start >= 5000)); then
+            trace "probe not heard"
+            if [ -n "${SB_SOAK_TRACE:-}" ]; then
+                import -window root "$state/not_heard_$probes.png"
+                xdotool key F11
+                sleep 1
+                quiet_for 800 && trace "F11 again: not heard" || trace "F11 again: heard"
+                stop_button
+                sleep 0.5
+                xdotool key F1
+                sleep 1
+                quiet_for 800 && trace "F1: not heard" || trace "F1: heard"
+                click $((6 + 36)) $((98 + 5 + 16))
+                sleep 1
+                quiet_for 800 && trace "its button: not heard" || trace "its button: heard"
+            fi
+            return 0
+        fi
+        sleep 0.02
+    done
+    trace "probe heard after $(($(now_ms) - start)) ms"
+    heard=$((heard + 1))
+    latencies+=($(($(now_ms) - start)))
 }
 
 status() { awk -v k="$1:" '$1 == k {print $2}' "/proc/$prog/status"; }
-printf '%6s %8s %10s %7s %9s %13s\n' minute threads "rss kB" files actions "probes heard"
+printf '%6s %8s %10s %6s %8s %13s %13s %14s\n' minute threads "rss kB" files actions \
+    "probes heard" "stops failed" "latency ms"
+# The minute's probe latencies (tap to sound, as this script sees it): median and largest.
 report() {
-    local r
-    r=$(heard)
-    printf '%6s %8s %10s %7s %9s %13s\n' "$1" "$(status Threads)" "$(status VmRSS)" \
-        "$(ls "/proc/$prog/fd" | wc -l)" "$actions" "${r% *}/${r#* }"
+    local spread=-
+    if ((${#latencies[@]})); then
+        spread=$(printf '%s\n' "${latencies[@]}" | sort -n |
+            awk '{ v[NR] = $1 } END { printf "%d/%d", v[int((NR + 1) / 2)], v[NR] }')
+    fi
+    printf '%6s %8s %10s %6s %8s %13s %13s %14s\n' "$1" "$(status Threads)" "$(status VmRSS)" \
+        "$(ls "/proc/$prog/fd" | wc -l)" "$actions" "$heard/$probes" "$stops_failed" "$spread"
+    latencies=()
 }
-actions=0
+actions=0 stops_failed=0 probes=0 heard=0 latencies=()
 report 0
 end=$(($(date +%s) + minutes * 60))
 next=$(($(date +%s) + 60))
@@ -143,10 +162,10 @@ minute=1
 while (($(date +%s) < end)); do
     for ((i = 0; i < 12; i++)); do
         case $((RANDOM % 10)) in
-        0 | 1 | 2 | 3) n=$((RANDOM % 20 + 1)); tap_keys $n; actions=$((actions + n)) ;;
-        4 | 5 | 6) click_clip; actions=$((actions + 1)) ;;
-        7 | 8) move_slider; actions=$((actions + 1)) ;;
-        9) switch_device; actions=$((actions + 1)) ;;
+        0 | 1 | 2 | 3) n=$((RANDOM % 20 + 1)); tap_keys $n; actions=$((actions + n)); trace "$n taps" ;;
+        4 | 5 | 6) click_clip; actions=$((actions + 1)); trace click ;;
+        7 | 8) move_slider; actions=$((actions + 1)); trace slider ;;
+        9) switch_device; actions=$((actions + 1)); trace device ;;
         esac
         kill -0 "$prog" 2>/dev/null || { echo "the program ended:" >&2; cat "$state/program.log" >&2; exit 1; }
     done

@@ -8,6 +8,7 @@
 // filled, so that pass depends on what the heap held before (ASan's malloc fill shows it as
 // loud garbage; regressions/decoder/damaged_stream_first_pass_reads_unfilled_reservoir). Every
 // later pass starts from the reservoir the end of the stream left and is the same.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -41,13 +42,14 @@ std::vector<float> decodeAll(audiolib::Mp3Decoder& decoder, size_t block) {
 
 // The same sound: as many frames, each sample the same but for rounding. The decoder's
 // synthesis filter keeps its ring position across a rewind, so sums can round differently
-// (seen: 2^-24 on 11025 Hz clips); anything audible is a fault.
+// (seen: 2^-24 on 11025 Hz clips); the bound is relative, since damaged streams decode to
+// samples far beyond full scale (seen: 279). Anything audible is a fault.
 bool sameSamples(const std::vector<float>& a, const std::vector<float>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         if (std::isnan(a[i]) || std::isnan(b[i])) {
             if (std::isnan(a[i]) != std::isnan(b[i])) return false;
-        } else if (std::fabs(a[i] - b[i]) > 1e-5f) {
+        } else if (std::fabs(a[i] - b[i]) > 1e-5f * std::max(1.0f, std::fabs(a[i]))) {
             return false;
         }
     }
