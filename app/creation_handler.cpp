@@ -5,9 +5,9 @@
 #include <QSlider>
 
 #include "app/audio_module.h"
+#include "app/device_list.h"
 #include "audio/bass_binding.h"
 #include "audio/clip_player.h"
-#include "audio/device_choice.h"
 #include "hotkeys/function_keys.h"
 #include "ui/banner.h"
 #include "ui/main_window.h"
@@ -23,8 +23,9 @@ void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory
     // The audio library module beside the program.
     writeAudioModule(audio::bass::modulePath(), resources::AudioLibraryImage().content());
 
-    // Hotkeys F1 to F12; the first registration starts the poll timer.
-    hotkeys::registerFunctionKeys();
+    // Hotkeys F1 to F12, each playing its button's clip; the first registration starts the
+    // poll timer.
+    hotkeys::registerFunctionKeys([](int button) { audio::onClipButtonClicked(button); });
 
     // Visual style: the XP-like skin, colour scheme 3.
     ui::applySkin(3);
@@ -40,7 +41,7 @@ void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory
     ui::installTrayIcon(window);
 
     // Output device and audio output.
-    audio::installDeviceChoice(window.control<QComboBox>("组合框1"), handle, runDirectory);
+    installDeviceChoice(window.control<QComboBox>("组合框1"), handle, runDirectory);
 
     // Volume: full level, the slider at its right end; setting it raises no slider event.
     audio::setPlaybackVolume(1.0f);

@@ -3,42 +3,53 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMetaObject>
+#include <QThread>
 #include <cstdio>
 
 #include "app/audio_module.h"
-#include "app/creation_handler.h"
 #include "app/run_directory.h"
+#include "app/window_setup.h"
 #include "audio/bass_binding.h"
-#include "audio/clip_handlers.h"
 #include "hotkeys/hotkey_poller.h"
 #include "hotkeys/hotkey_table.h"
 #include "hotkeys/source_choice.h"
-#include "ui/gallery.h"
-#include "ui/links.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 
 namespace app {
+
+namespace {
+
+// A bind failure shows a modal error box on the GUI thread, whichever thread failed.
+void showBindFailure(const std::string& title, const std::string& message) {
+    auto show = [&title, &message] {
+        ui::MessageBox::critical(QString::fromStdString(title), QString::fromStdString(message));
+    };
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (QThread::currentThread() == application->thread())
+            show();
+        else
+            QMetaObject::invokeMethod(application, show, Qt::BlockingQueuedConnection);
+    }
+}
+
+}  // namespace
 
 int run(int argc, char** argv) {
     QApplication application(argc, argv);
     const std::string& runDir = fixRunDirectory();
     audio::bass::setModulePath(runDir + "/" + kModuleFileName);
+    audio::bass::setFailureReporter(showBindFailure);
 
     hotkeys::createHotkeyTable();
     // Where the poller reads the keys from: X11, or evdev under Wayland.
     hotkeys::installKeyStateSource(hotkeys::chooseKeyStateSource());
 
     auto* window = new ui::MainWindow;
-    audio::installClipHandlers(*window);
-    ui::installGallery(*window);
-    ui::installLinks(*window);
     // The window hides into the tray and may come back, so only its close ends the loop.
     application.setQuitOnLastWindowClosed(false);
-    window->setCloseQueryHandler([] {
-        onCloseQuery();
-        QCoreApplication::quit();
-    });
-    onMainWindowCreated(*window, runDir);
+    setUpMainWindow(*window, runDir);
     window->show();
     const int status = application.exec();
     delete window;  // takes the tray icon with it

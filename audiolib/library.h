@@ -8,10 +8,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "audio/bass_api.h"
 #include "audiolib/device_list.h"
 #include "audiolib/mixer.h"
 #include "audiolib/stream.h"
+#include "bass.h"
 
 namespace audiolib {
 

@@ -5,14 +5,11 @@
 #include <thread>
 #include <utility>
 
+#include "hotkeys/virtual_keys.h"
+
 namespace hotkeys {
 
 namespace {
-
-constexpr int kVkShift = 16;
-constexpr int kVkControl = 17;
-constexpr int kVkMenu = 18;  // Alt
-constexpr int kVkLeftWin = 91;
 
 std::unique_ptr<KeyStateSource> g_source;
 ThreadStarter g_threadStarter;
@@ -21,8 +18,8 @@ bool isDown(const KeyStateSnapshot& snapshot, int key) { return snapshot[key] < 
 
 int heldModifierMask(const KeyStateSnapshot& snapshot) {
     // The right Windows key (92) is not one of the four.
-    return (isDown(snapshot, kVkMenu) ? 1 : 0) + (isDown(snapshot, kVkControl) ? 2 : 0) +
-           (isDown(snapshot, kVkShift) ? 4 : 0) + (isDown(snapshot, kVkLeftWin) ? 8 : 0);
+    return (isDown(snapshot, vk::kMenu) ? 1 : 0) + (isDown(snapshot, vk::kControl) ? 2 : 0) +
+           (isDown(snapshot, vk::kShift) ? 4 : 0) + (isDown(snapshot, vk::kLeftWin) ? 8 : 0);
 }
 
 void fire(const HotkeyEntry& entry) {

@@ -15,6 +15,8 @@ inline constexpr int kLeftWin = 91;
 inline constexpr int kRightWin = 92;
 inline constexpr int kF1 = 112;
 inline constexpr int kF24 = 135;
+// F<n>, n 1..24.
+constexpr int functionKey(int n) { return kF1 + n - 1; }
 }  // namespace vk
 
 struct VirtualKeys {

@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/creation_handler.h"
+#include "app/window_setup.h"
 #include "audio/bass_binding.h"
-#include "audio/clip_handlers.h"
 #include "audio/clip_player.h"
 #include "hotkeys/hotkey_table.h"
 #include "resources/store.h"
@@ -74,9 +73,7 @@ void click(const char* name) {
 TEST(AudioCalls, StartUpInitialisesTheDefaultDeviceAfterTheDeviceLoop) {
     hotkeys::createHotkeyTable();
     g_window = new ui::MainWindow;
-    audio::installClipHandlers(*g_window);
-    g_window->setCloseQueryHandler(app::onCloseQuery);
-    app::onMainWindowCreated(*g_window, g_runDir);
+    app::setUpMainWindow(*g_window, g_runDir);
     const auto log = takeLog();
     ASSERT_FALSE(log.empty());
     std::vector<std::string> expected;

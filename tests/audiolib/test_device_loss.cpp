@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "audio/bass_api.h"
+#include "bass.h"
 #include "tests/audiolib/test_data.h"
 
 using audiolib_test::loadFixture;

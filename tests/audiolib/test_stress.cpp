@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/bass_api.h"
+#include "bass.h"
 #include "tests/audiolib/test_data.h"
 #include "tests/support/sink_recorder.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/gbk.h"
+#include "base/gbk.h"
 #include "audio/settings_file.h"
 
 namespace {
@@ -232,8 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view removed = std::string_view(old).substr(p, old.size() - s - p);
     const std::string_view inserted = std::string_view(now).substr(p, now.size() - s - p);
     const bool utf8 = old.substr(0, kUtf8Bom.size()) == kUtf8Bom;
-    const std::string fileKey = utf8 ? audio::gbk::toUtf8(key) : key;
-    const std::string fileValue = utf8 ? audio::gbk::toUtf8(value) : value;
+    const std::string fileKey = utf8 ? base::gbk::toUtf8(key) : key;
+    const std::string fileValue = utf8 ? base::gbk::toUtf8(value) : value;
     if (!removed.empty()) {
         // Only a value was replaced: within one line, and that line is the key's.
         if (removed.find('\n') != std::string_view::npos) fail("a line was removed");

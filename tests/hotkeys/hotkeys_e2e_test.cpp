@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "audio/clip_bank.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/x11_client.h"
+#include "ui/clip_buttons.h"
 
 using namespace std::chrono_literals;
 
@@ -109,7 +109,7 @@ class HotkeysEndToEnd : public testing::Test {
     }
     // What a click on the button plays.
     std::string clipOfClick(int number) {
-        const audio::ClipButton& row = *audio::findClipButton(number);
+        const ui::ClipButton& row = *ui::findClipButton(number);
         EXPECT_EQ(row.page, 0) << row.name;  // the page shown at start
         const std::size_t before = streamsMade().size();
         x.click(originX + row.left + 36, originY + 5 + row.top + 16);

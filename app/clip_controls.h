@@ -4,9 +4,9 @@ namespace ui {
 class MainWindow;
 }
 
-namespace audio {
+namespace app {
 
 // Binds the clip buttons' clicks, the stop button and the volume slider to the clip player.
-void installClipHandlers(ui::MainWindow& window);
+void connectClipControls(ui::MainWindow& window);
 
-}  // namespace audio
+}  // namespace app

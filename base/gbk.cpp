@@ -1,10 +1,10 @@
-#include "audio/gbk.h"
+#include "base/gbk.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 
-namespace audio::gbk {
+namespace base::gbk {
 
 namespace {
 
@@ -50,4 +50,4 @@ std::string toUtf8(std::string_view gbk) { return convert("UTF-8", "GBK", gbk); 
 
 bool isLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
-}  // namespace audio::gbk
+}  // namespace base::gbk

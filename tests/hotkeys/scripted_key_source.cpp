@@ -1,4 +1,4 @@
-#include "hotkeys/scripted_key_source.h"
+#include "tests/hotkeys/scripted_key_source.h"
 
 namespace hotkeys {
 

@@ -1,7 +1,7 @@
 #pragma once
-// The eight functions of the audio library that the program calls, plus the error query,
-// with C linkage. The library module (.bass.so) is built from audiolib/; the program binds
-// these by name at run time (audio/bass_binding.*), so nothing links against them directly.
+// The audio library's public interface: the eight functions the program calls, plus the error
+// query, with C linkage. The library (audiolib/) implements them; the program binds them by name
+// at run time (audio/bass_binding.*), so nothing links against them directly.
 
 #include <cstdint>
 
