@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "base/gbk.h"
 #include "audio/settings_file.h"
+#include "base/gbk.h"
 
 namespace {
 
