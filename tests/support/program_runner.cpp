@@ -25,10 +25,12 @@ std::string buildDir() {
     return dir ? dir : "build";
 }
 
-ProgramRunner::ProgramRunner() {
+ProgramRunner::ProgramRunner() : ProgramRunner(buildDir() + "/soundboard") {}
+
+ProgramRunner::ProgramRunner(const std::string& program) {
     char pattern[] = "/tmp/sb-run-XXXXXX";
     dir_ = mkdtemp(pattern);
-    fs::copy_file(buildDir() + "/soundboard", dir_ + "/soundboard");
+    fs::copy_file(program, dir_ + "/soundboard");
 }
 
 ProgramRunner::~ProgramRunner() {

@@ -12,8 +12,10 @@ namespace testsupport {
 
 class ProgramRunner {
   public:
-    // Makes a new, empty run directory under /tmp with a copy of the program in it.
+    // Makes a new, empty run directory under /tmp with a copy of the program in it: by default
+    // build/soundboard, or the executable `program` (a build of it for comparisons).
     ProgramRunner();
+    explicit ProgramRunner(const std::string& program);
     ~ProgramRunner();  // kills the program if it still runs, removes the directory
     ProgramRunner(const ProgramRunner&) = delete;
     ProgramRunner& operator=(const ProgramRunner&) = delete;
