@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The idle cost of the whole program on a sound server, side by side in one run with a
-# minimal Qt program that runs a 10 ms precise timer: CPU of each, wake-ups per second of the
-# audio library's server thread, and the server's CPU with no client against while the
-# program idles. Starts its own X server and sound server.
+# minimal Qt program that runs a 10 ms precise timer (bench/hotkeys/minimal_qt_timer.cpp):
+# CPU of each, wake-ups per second of the audio library's server thread, and the server's
+# CPU with no client against while the program idles. Starts its own X server and sound
+# server.
 #   bench/audiolib/idle_cpu.sh [build-dir] [seconds] [pulseaudio|pipewire]
 # X display: $SB_BENCH_DISPLAY (default 122).
 set -euo pipefail
@@ -55,19 +56,18 @@ fi
 cp "$build/soundboard" "$dir/soundboard"
 "$dir/soundboard" 2>"$dir/stderr.txt" &
 prog=$!
-"$build/bench/audiolib/minimal_qt_timer" &
+"$build/bench/minimal_qt_timer" &
 minimal=$!
 xdotool search --sync --onlyvisible --name "YY主持" >/dev/null
-xdotool search --sync --onlyvisible --name "minimal timer" >/dev/null
 sleep 3
-a0=$(switches $prog sb-audio)
+a0=$(switches $prog audio-server)
 cpu_ms "$seconds" $prog >"$dir/prog" &
 w1=$!
 cpu_ms "$seconds" $minimal >"$dir/minimal" &
 w2=$!
 cpu_ms "$seconds" $server_pids >"$dir/server" &
 wait $w1 $! $w2
-a1=$(switches $prog sb-audio)
+a1=$(switches $prog audio-server)
 awk -v p="$(cat "$dir/prog")" -v m="$(cat "$dir/minimal")" -v a=$((a1 - a0)) \
     -v s="$(cat "$dir/server")" -v alone="$server_alone" -v secs="$seconds" 'BEGIN {
     wall = secs * 1000
