@@ -78,6 +78,8 @@ void PulseOutput::played(bool alone) {
         return;
     }
     const bool connected = link_.readyContext() != nullptr;
+    // The play sounds once the new stream is ready.
+    if (reopenWhenIdle_ && corked_) reopen();
     if (streamReady_) {
         if (corked_) {
             // The queue was emptied when the stream was corked: one request's worth starts
@@ -111,12 +113,22 @@ void PulseOutput::sinkAdded(const std::string& name) {
         return;
     }
     if (sinkName_.empty() || name != sinkName_ || !streamReady_) return;
-    // The chosen sink is back: take the stream home from wherever the server had moved it.
     const char* current = pa_stream_get_device_name(stream_);
-    pa_context* context = link_.readyContext();
-    if (context && (!current || sinkName_ != current))
-        done(pa_context_move_sink_input_by_name(context, pa_stream_get_index(stream_),
-                                                sinkName_.c_str(), nullptr, nullptr));
+    if (current && sinkName_ == current) return;
+    // The chosen sink is back: the stream goes home from wherever the server had moved it. It
+    // is made anew there rather than moved, since servers remember a move asked for by a
+    // client as the place for every later stream of this program, "Default" ones included.
+    // A clip still playing finishes where it is; the next play finds the stream at home.
+    if (corked_)
+        reopen();
+    else
+        reopenWhenIdle_ = true;
+}
+
+void PulseOutput::reopen() {
+    reopenWhenIdle_ = false;
+    dropStream();
+    open();
 }
 
 void PulseOutput::open() { openOn(sinkName_.empty() ? nullptr : sinkName_.c_str()); }

@@ -2,8 +2,8 @@
 // The output of an initialised device: one playback stream on the sound server, fed from a
 // mixer. While nothing plays the stream is corked, so neither this process nor the server
 // does any periodic work; a play writes its first block at once and uncorks. The stream is
-// made again whenever the server comes back, and it returns to the chosen sink when that
-// sink reappears after the server had moved the stream elsewhere.
+// made again whenever the server comes back, and again on the chosen sink when that sink
+// reappears after the server had moved the stream elsewhere.
 
 #include <pulse/pulseaudio.h>
 
@@ -46,6 +46,8 @@ class PulseOutput final : private ServerLink::Listener {
     void open();
     void openOn(const char* sink);
     void dropStream();
+    // Takes the stream down and makes it again on the chosen sink (or the default).
+    void reopen();
     // Mixes `bytes` worth of frames and writes them; `over`: from the server's read position,
     // replacing what is queued there.
     void write(std::size_t bytes, bool over);
@@ -63,7 +65,8 @@ class PulseOutput final : private ServerLink::Listener {
     bool closed_ = false;
     pa_stream* stream_ = nullptr;
     bool streamReady_ = false;
-    bool onChosen_ = false;  // the stream was opened on the chosen sink by name
+    bool onChosen_ = false;        // the stream was opened on the chosen sink by name
+    bool reopenWhenIdle_ = false;  // the chosen sink is back while the stream played elsewhere
     bool corked_ = true;
     // Bytes of silence written since the mixer last held a stream.
     std::size_t quietBytes_ = 0;
