@@ -1,7 +1,5 @@
 #include "audiolib/library.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,23 +8,27 @@
 namespace audiolib {
 namespace {
 constexpr int kDefaultRate = 44100;
+// How long a question to the server may hold up the caller when the server is there but slow
+// to answer. Without a server the answer is immediate.
+constexpr std::chrono::milliseconds kAskTimeout{500};
+
+// Streams are converted to the rate of the sink they play on, so the server has nothing left
+// to convert; the rate asked for counts only when the sink's is not known (no server yet).
+int outputRate(int requested, std::uint32_t sinkRate) {
+    return sinkRate > 0 && sinkRate <= 384000 ? static_cast<int>(sinkRate) : requested;
 }
+
+// Asks the server for its sinks; false when none answered.
+bool fetchSinks(std::vector<SinkInfo>& sinks) {
+    bool reached = ServerLink::instance().fetchSinks(sinks, kAskTimeout);
+    if (reached) DeviceList::countEnumeration();
+    return reached;
+}
+}  // namespace
 
 Library& Library::instance() {
     static Library* library = new Library;
     return *library;
-}
-
-bool Library::ensureSdl() {
-    if (sdlReady_) return true;
-    // The host program owns its signals; SDL's audio subsystem pulls in its event subsystem,
-    // which would otherwise turn SIGINT and SIGTERM into quit events nobody reads.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_EventState(SDL_AUDIODEVICEADDED, SDL_DISABLE);
-    SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_DISABLE);
-    sdlReady_ = true;
-    return true;
 }
 
 bool Library::init(int device, DWORD freq, int& error) {
@@ -41,33 +43,42 @@ bool Library::init(int device, DWORD freq, int& error) {
     }
     int rate = freq == 0 ? kDefaultRate : static_cast<int>(std::min<DWORD>(freq, 384000));
     std::unique_ptr<Mixer> mixer;
-    std::string sdlName;
+    std::unique_ptr<PulseOutput> output;
+    std::string sink;
     int number = device == -1 ? 1 : device;
     if (number == 0) {
         mixer = Mixer::silent(rate);
     } else {
-        if (!ensureSdl()) {
-            error = BASS_ERROR_DRIVER;
-            return false;
-        }
         // Numbers refer to the list the caller last saw; enumerate only if there is none.
-        if (devices_.empty()) devices_.refresh(true);
+        if (devices_.empty()) {
+            std::vector<SinkInfo> sinks;
+            bool reached = fetchSinks(sinks);
+            devices_.refresh(reached, sinks);
+        }
         const DeviceEntry* entry = devices_.find(number);
         if (!entry) {
             error = BASS_ERROR_DEVICE;
             return false;
         }
-        sdlName = entry->sdlName;
-        mixer = Mixer::open(sdlName.empty() ? nullptr : sdlName.c_str(), rate);
-        if (!mixer) {
+        sink = entry->sinkName;
+        ServerLink& link = ServerLink::instance();
+        std::uint32_t sinkRate = 0;
+        // A sink gone since it was listed cannot be chosen. Without a server nothing can be
+        // checked: the output waits for one.
+        if (link.lookUpSink(sink, sinkRate, kAskTimeout) == ServerLink::Answer::No &&
+            entry->kind == DeviceKind::Sink) {
             error = BASS_ERROR_DEVICE;
             return false;
         }
+        int outRate = outputRate(rate, sinkRate);
+        mixer = Mixer::create(OutputFormat{outRate, 2}, PulseOutput::periodFramesFor(outRate));
+        output = std::make_unique<PulseOutput>(link, sink, *mixer);
     }
     mixer_ = std::move(mixer);
+    output_ = std::move(output);
     initialised_ = true;
     initDevice_ = number;
-    initSdlName_ = sdlName;
+    initSink_ = sink;
     ++generation_;
     error = BASS_OK;
     return true;
@@ -78,10 +89,18 @@ bool Library::deviceInfo(DWORD device, BASS_DEVICEINFO* info, int& error) {
         error = BASS_ERROR_ILLPARAM;
         return false;
     }
-    std::lock_guard lock(mutex_);
     // A loop over the numbers starts at 1: enumerate there, and otherwise only when the list
-    // is missing or old, so a loop over 128 numbers asks the audio system once.
-    if (device == 1 || devices_.stale()) devices_.refresh(ensureSdl());
+    // is missing or old, so a loop over 128 numbers asks the server once. The server is asked
+    // without the lock held, so other calls go on meanwhile.
+    bool refresh = device == 1;
+    if (!refresh) {
+        std::lock_guard lock(mutex_);
+        refresh = devices_.stale();
+    }
+    std::vector<SinkInfo> sinks;
+    bool reached = refresh && fetchSinks(sinks);
+    std::lock_guard lock(mutex_);
+    if (refresh) devices_.refresh(reached, sinks);
     const DeviceEntry* entry =
         device > INT32_MAX ? nullptr : devices_.find(static_cast<int>(device));
     if (!entry) {
@@ -89,10 +108,10 @@ bool Library::deviceInfo(DWORD device, BASS_DEVICEINFO* info, int& error) {
         return false;
     }
     DWORD flags = BASS_DEVICE_ENABLED;
-    if (entry->systemDefault) flags |= BASS_DEVICE_DEFAULT;
+    if (entry->kind == DeviceKind::Default) flags |= BASS_DEVICE_DEFAULT;
     if (initialised_) {
         bool same = device <= 1 ? static_cast<int>(device) == initDevice_
-                                : initDevice_ >= 2 && entry->sdlName == initSdlName_;
+                                : initDevice_ >= 2 && entry->sinkName == initSink_;
         if (same) flags |= BASS_DEVICE_INIT;
     }
     info->name = entry->name;
@@ -176,7 +195,9 @@ bool Library::play(DWORD handle, bool restart, int& error) {
     std::lock_guard lock(mutex_);
     auto stream = find(handle, error);
     if (!stream) return false;
-    mixer_->play(stream, restart);
+    bool others = mixer_->play(stream, restart);
+    // Without a server the play stays quiet; it never waits for one.
+    if (output_) output_->played(!others);
     error = BASS_OK;
     return true;
 }
@@ -198,7 +219,8 @@ bool Library::stop(DWORD handle, int& error) {
     std::lock_guard lock(mutex_);
     auto stream = find(handle, error);
     if (!stream) return false;
-    mixer_->stop(*stream);
+    bool others = mixer_->stop(*stream);
+    if (output_ && !others) output_->stopped();
     error = BASS_OK;
     return true;
 }
@@ -218,19 +240,22 @@ bool Library::freeStream(DWORD handle, int& error) {
 }
 
 bool Library::free(int& error) {
-    std::unique_ptr<Mixer> mixer;
+    // Destroyed after the lock is released, the output before the mixer it feeds from.
     std::unordered_map<DWORD, std::shared_ptr<Stream>> streams;
+    std::unique_ptr<Mixer> mixer;
+    std::unique_ptr<PulseOutput> output;
     std::lock_guard lock(mutex_);
     if (!initialised_) {
         error = BASS_ERROR_INIT;
         return false;
     }
-    // Closing joins the audio thread, which never takes this lock: no deadlock.
-    mixer_->close();
+    // Closing takes the server thread's lock, and that thread never takes this one.
+    if (output_) output_->close();
+    output = std::move(output_);
     mixer = std::move(mixer_);
     streams.swap(streams_);
     initialised_ = false;
-    initSdlName_.clear();
+    initSink_.clear();
     ++generation_;
     error = BASS_OK;
     return true;

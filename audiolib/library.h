@@ -11,6 +11,7 @@
 #include "audio/bass_api.h"
 #include "audiolib/device_list.h"
 #include "audiolib/mixer.h"
+#include "audiolib/pulse_output.h"
 #include "audiolib/stream.h"
 
 namespace audiolib {
@@ -35,19 +36,18 @@ class Library {
 
   private:
     Library() = default;
-    bool ensureSdl();
     std::shared_ptr<Stream> find(DWORD handle, int& error);
     DWORD allocateHandle();
 
-    // Guards everything below. The audio callback never takes it.
+    // Guards everything below. Nothing on the sound server's thread takes it.
     std::mutex mutex_;
-    bool sdlReady_ = false;
     DeviceList devices_;
     bool initialised_ = false;
     int initDevice_ = 0;
-    std::string initSdlName_;
+    std::string initSink_;
     std::uint64_t generation_ = 0;
     std::unique_ptr<Mixer> mixer_;
+    std::unique_ptr<PulseOutput> output_;  // none for "no sound"
     std::unordered_map<DWORD, std::shared_ptr<Stream>> streams_;
     DWORD nextHandle_ = 1;
 };
