@@ -8,6 +8,8 @@ namespace {
 // Latency of the voice path; short enough for a call, long enough that a busy server does not
 // make the loopback underrun.
 constexpr int kLoopbackLatencyMs = 20;
+// How long one question to the server may take before we give up on it.
+constexpr pa_usec_t kAnswerTimeoutUs = 2 * PA_USEC_PER_SEC;
 
 std::string ownerTag() { return std::string(kOwnerProperty) + "=" + kOwnerValue; }
 
@@ -35,10 +37,30 @@ VirtualMicrophone::VirtualMicrophone(pa_threaded_mainloop* loop, pa_context* con
 
 void VirtualMicrophone::waitFor(pa_operation* operation) {
     if (!operation) return;
-    // A context that fails cancels its operations, and its state callback signals the loop.
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING &&
-           PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
+    // Woken when the answer comes, when the operation is cancelled (the connection broke) and
+    // at the deadline, so a server that stops answering cannot hold the caller.
+    auto wake = [](pa_operation*, void* loop) {
+        signalLoop(static_cast<pa_threaded_mainloop*>(loop));
+    };
+    pa_operation_set_state_callback(operation, wake, loop_);
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    struct Deadline {
+        pa_threaded_mainloop* loop;
+        bool passed = false;
+    } deadline{loop_};
+    auto expire = [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+        auto* d = static_cast<Deadline*>(data);
+        d->passed = true;
+        signalLoop(d->loop);
+    };
+    struct timeval when;
+    pa_timeval_add(pa_gettimeofday(&when), kAnswerTimeoutUs);
+    pa_time_event* timer = api->time_new(api, &when, expire, &deadline);
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING && !deadline.passed)
         pa_threaded_mainloop_wait(loop_);
+    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
+    api->time_free(timer);
+    pa_operation_set_state_callback(operation, nullptr, nullptr);
     pa_operation_unref(operation);
 }
 

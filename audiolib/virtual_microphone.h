@@ -32,7 +32,7 @@ struct VirtualMicModules {
 };
 
 // All calls run with `loop` locked by the caller, from a thread that is not the loop's own,
-// and wait for the server's answers.
+// and wait for the server's answers (at most a few seconds each).
 class VirtualMicrophone {
   public:
     VirtualMicrophone(pa_threaded_mainloop* loop, pa_context* context);

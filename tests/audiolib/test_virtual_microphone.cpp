@@ -152,7 +152,7 @@ TEST(VirtualMicrophone, ServerThatLoadsNoModulesRefusesCleanly) {
         EXPECT_FALSE(made.complete());
         EXPECT_EQ(moduleNames(server.c_str()), before);
     }
-    std::system((fixture + " stop " + dir.string()).c_str());
+    EXPECT_EQ(std::system((fixture + " stop " + dir.string()).c_str()), 0);
 }
 
 }  // namespace
