@@ -2,10 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QMetaObject>
-#include <QThread>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -19,24 +16,17 @@ std::string g_modulePath;
 std::mutex g_bindMutex;  // guards the module load and every first look-up
 void* g_module = nullptr;
 
-// Shows the fatal error, on the GUI thread whichever thread asked, and ends the process.
+FailureReporter g_failureReporter = nullptr;
+
+// Reports the fatal error on stderr and through the reporter, then ends the process.
 [[noreturn]] void failToBind(const char* function) {
     const std::string message = "无法从音频库 " + g_modulePath + " 载入函数 " + function +
                                 " (cannot bind " + function + " from " + g_modulePath + ")";
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
-    auto show = [&message, function] {
-        // The title names the module file and the function too, so the box says it at a
-        // glance (and can be told apart from any other window).
-        const QString title = QString::fromStdString(g_modulePath + ": " + function);
-        QMessageBox::critical(nullptr, title, QString::fromStdString(message));
-    };
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (QThread::currentThread() == app->thread())
-            show();
-        else
-            QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection);
-    }
+    // The title names the module file and the function too, so the box says it at a glance
+    // (and can be told apart from any other window).
+    if (g_failureReporter) g_failureReporter(g_modulePath + ": " + function, message);
     std::_Exit(1);
 }
 
@@ -47,74 +37,89 @@ void* loadModule() {
     return g_module;
 }
 
-// Binds `name` on the first call and keeps the address; safe from any thread.
-template <typename Fn>
-Fn bound(std::atomic<Fn>& slot, const char* name) {
-    Fn fn = slot.load(std::memory_order_acquire);
-    if (fn) return fn;
-    void* symbol = nullptr;
+// The functions the program binds: one slot each, looked up by name on first use.
+enum Function {
+    kInit,
+    kGetDeviceInfo,
+    kStreamCreateFile,
+    kChannelPlay,
+    kChannelSetAttribute,
+    kChannelStop,
+    kStreamFree,
+    kFree,
+    kFunctionCount
+};
+
+constexpr std::array<const char*, kFunctionCount> kFunctionNames = {
+    "BASS_Init",
+    "BASS_GetDeviceInfo",
+    "BASS_StreamCreateFile",
+    "BASS_ChannelPlay",
+    "BASS_ChannelSetAttribute",
+    "BASS_ChannelStop",
+    "BASS_StreamFree",
+    "BASS_Free",
+};
+
+std::array<std::atomic<void*>, kFunctionCount> g_slots{};
+
+// Binds function `F` on the first call and keeps the address; safe from any thread. `Fn` is the
+// type of the declaration in bass.h, so a wrapper cannot call it with other arguments.
+template <Function F, typename Fn>
+Fn bound() {
+    std::atomic<void*>& slot = g_slots[F];
+    void* symbol = slot.load(std::memory_order_acquire);
+    if (symbol) return reinterpret_cast<Fn>(symbol);
     {
         std::lock_guard lock(g_bindMutex);
-        fn = slot.load(std::memory_order_relaxed);
-        if (fn) return fn;
+        symbol = slot.load(std::memory_order_relaxed);
+        if (symbol) return reinterpret_cast<Fn>(symbol);
         void* module = loadModule();
-        symbol = module ? dlsym(module, name) : nullptr;
-        if (symbol) slot.store(reinterpret_cast<Fn>(symbol), std::memory_order_release);
+        symbol = module ? dlsym(module, kFunctionNames[F]) : nullptr;
+        if (symbol) slot.store(symbol, std::memory_order_release);
     }
-    // The lock is released first: the error box may need the GUI thread, which may be
+    // The lock is released first: the error report may need the GUI thread, which may be
     // waiting for it.
-    if (!symbol) failToBind(name);
+    if (!symbol) failToBind(kFunctionNames[F]);
     return reinterpret_cast<Fn>(symbol);
 }
 
-#define SB_BOUND(name)                                   \
-    static std::atomic<decltype(&::name)> slot{nullptr}; \
-    return bound(slot, #name)
-
 }  // namespace
+
+void setFailureReporter(FailureReporter reporter) { g_failureReporter = reporter; }
 
 void setModulePath(std::string path) { g_modulePath = std::move(path); }
 
 const std::string& modulePath() { return g_modulePath; }
 
 BOOL Init(int device, DWORD freq, DWORD flags, void* window, const void* clsid) {
-    auto fn = [] { SB_BOUND(BASS_Init); }();
-    return fn(device, freq, flags, window, clsid);
+    return bound<kInit, decltype(&BASS_Init)>()(device, freq, flags, window, clsid);
 }
 
 BOOL GetDeviceInfo(DWORD device, BASS_DEVICEINFO* info) {
-    auto fn = [] { SB_BOUND(BASS_GetDeviceInfo); }();
-    return fn(device, info);
+    return bound<kGetDeviceInfo, decltype(&BASS_GetDeviceInfo)>()(device, info);
 }
 
 HSTREAM StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags) {
-    auto fn = [] { SB_BOUND(BASS_StreamCreateFile); }();
-    return fn(mem, file, offset, length, flags);
+    return bound<kStreamCreateFile, decltype(&BASS_StreamCreateFile)>()(mem, file, offset, length,
+                                                                        flags);
 }
 
 BOOL ChannelPlay(DWORD handle, BOOL restart) {
-    auto fn = [] { SB_BOUND(BASS_ChannelPlay); }();
-    return fn(handle, restart);
+    return bound<kChannelPlay, decltype(&BASS_ChannelPlay)>()(handle, restart);
 }
 
 BOOL ChannelSetAttribute(DWORD handle, DWORD attrib, float value) {
-    auto fn = [] { SB_BOUND(BASS_ChannelSetAttribute); }();
-    return fn(handle, attrib, value);
+    return bound<kChannelSetAttribute, decltype(&BASS_ChannelSetAttribute)>()(handle, attrib,
+                                                                              value);
 }
 
 BOOL ChannelStop(DWORD handle) {
-    auto fn = [] { SB_BOUND(BASS_ChannelStop); }();
-    return fn(handle);
+    return bound<kChannelStop, decltype(&BASS_ChannelStop)>()(handle);
 }
 
-BOOL StreamFree(HSTREAM handle) {
-    auto fn = [] { SB_BOUND(BASS_StreamFree); }();
-    return fn(handle);
-}
+BOOL StreamFree(HSTREAM handle) { return bound<kStreamFree, decltype(&BASS_StreamFree)>()(handle); }
 
-BOOL Free() {
-    auto fn = [] { SB_BOUND(BASS_Free); }();
-    return fn();
-}
+BOOL Free() { return bound<kFree, decltype(&BASS_Free)>()(); }
 
 }  // namespace audio::bass

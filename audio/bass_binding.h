@@ -1,12 +1,12 @@
 #pragma once
 // The program's binding to its audio library. Each function is looked up on its first call
 // (the module in the run directory first, then libbass.so through the loader's search) and
-// kept. A module or function that cannot be bound shows the fatal error naming the module
-// file and the function, then ends the process with status 1.
+// kept. A module or function that cannot be bound reports the fatal error naming the module
+// file and the function (stderr, then the failure reporter), then ends the process with status 1.
 
 #include <string>
 
-#include "audio/bass_api.h"
+#include "bass.h"
 
 namespace audio::bass {
 
@@ -14,6 +14,11 @@ namespace audio::bass {
 // before the first call.
 void setModulePath(std::string path);
 const std::string& modulePath();
+
+// Shows a bind failure to the user (the program shows a message box); it is called on the
+// thread that failed to bind, and the process ends when it returns.
+using FailureReporter = void (*)(const std::string& title, const std::string& message);
+void setFailureReporter(FailureReporter reporter);
 
 BOOL Init(int device, DWORD freq, DWORD flags, void* window, const void* clsid);
 BOOL GetDeviceInfo(DWORD device, BASS_DEVICEINFO* info);

@@ -44,7 +44,7 @@ void playClip(const resources::ResourceBlob& clip) {
     bass::ChannelSetAttribute(g_currentStream, BASS_ATTRIB_VOL, g_playbackVolume);
 }
 
-void onClipButtonClicked(const ClipButton& button) { playClip(button.clip()); }
+void onClipButtonClicked(int button) { playClip(resources::ClipBlock(button)); }
 
 void onStopClicked() {
     std::lock_guard lock(g_playerMutex);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "audio/clip_bank.h"
 #include "resources/store.h"
 
 namespace audio {
@@ -19,8 +18,9 @@ void setPlaybackVolume(float volume);
 // Stop and free CurrentStream, create a stream from the clip's bytes, play it from the start,
 // apply PlaybackVolume.
 void playClip(const resources::ResourceBlob& clip);
-// The click handler of a clip button (also run by its hotkey, on the hotkey's thread).
-void onClipButtonClicked(const ClipButton& button);
+// The click handler of clip button 按钮<button>: plays its ClipBlock (also run by its hotkey,
+// on the hotkey's thread).
+void onClipButtonClicked(int button);
 // Stop button 超级按钮1.
 void onStopClicked();
 // Position-changed handler of 滑块条1 (position 1..50).

@@ -1,12 +1,10 @@
 #include "audio/device_choice.h"
 
-#include <QComboBox>
-#include <QString>
 #include <climits>
 #include <cstdint>
 
 #include "audio/bass_binding.h"
-#include "audio/gbk.h"
+#include "base/gbk.h"
 #include "audio/settings_file.h"
 
 namespace audio {
@@ -14,7 +12,6 @@ namespace audio {
 namespace {
 
 constexpr DWORD kFrequency = 44100;
-constexpr int kLastDevice = 128;
 constexpr std::size_t kValueBuffer = 10240;
 
 // Full-width GBK digits, signs and letters (A3 A1..A3 FE) become ASCII, the ideographic space
@@ -25,7 +22,7 @@ std::string halfWidth(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto b = static_cast<unsigned char>(text[i]);
-        if (gbk::isLeadByte(b) && i + 1 < text.size()) {
+        if (base::gbk::isLeadByte(b) && i + 1 < text.size()) {
             auto next = static_cast<unsigned char>(text[i + 1]);
             if (b == 0xA3 && next >= 0xA1 && next <= 0xFE) {
                 out.push_back(static_cast<char>(next - 0x80));
@@ -44,12 +41,6 @@ std::string halfWidth(std::string_view text) {
 }
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Selecting item k: past the end selects the last item, below 0 none.
-void selectItem(QComboBox* list, long long k) {
-    if (k >= list->count()) k = list->count() - 1;
-    list->setCurrentIndex(k < 0 ? -1 : static_cast<int>(k));
-}
 
 }  // namespace
 
@@ -74,42 +65,26 @@ int parseDeviceNumber(std::string_view gbkText) {
     return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 
-void chooseOutputDeviceAtStart(QComboBox* list, void* window, const std::string& runDirectory) {
+std::optional<std::string> outputDeviceName(int device) {
     BASS_DEVICEINFO info{};
-    for (int i = 1; i <= kLastDevice; ++i) {
-        if (!bass::GetDeviceInfo(static_cast<DWORD>(i), &info)) continue;
-        // The list takes no item beyond its end: after a missing device, later ones stay out.
-        if (i - 1 > list->count()) continue;
-        // The library names devices in UTF-8.
-        list->insertItem(i - 1, QString::fromUtf8(info.name ? info.name : ""), i);
-    }
-    std::string stored = readProfileString(settingsFilePath(runDirectory), kSettingsSection,
-                                           kDeviceKey, kValueBuffer);
-    if (stored.empty()) {
-        bass::Init(-1, kFrequency, 0, window, nullptr);
-        selectItem(list, 0);
-        return;
-    }
-    int n = parseDeviceNumber(stored);
-    bass::Init(n, kFrequency, 0, window, nullptr);
-    selectItem(list, static_cast<long long>(n) - 1);
+    if (!bass::GetDeviceInfo(static_cast<DWORD>(device), &info)) return std::nullopt;
+    return std::string(info.name ? info.name : "");
 }
 
-void onDeviceChosen(QComboBox* list, void* window, const std::string& runDirectory) {
+std::optional<int> storedDeviceNumber(const std::string& runDirectory) {
+    const std::string stored = readProfileString(settingsFilePath(runDirectory), kSettingsSection,
+                                                 kDeviceKey, kValueBuffer);
+    if (stored.empty()) return std::nullopt;
+    return parseDeviceNumber(stored);
+}
+
+void openOutput(int device, void* window) { bass::Init(device, kFrequency, 0, window, nullptr); }
+
+bool switchOutput(int device, void* window, const std::string& runDirectory) {
     bass::Free();
-    int v = list->itemData(list->currentIndex()).toInt();
-    bass::Init(v, kFrequency, 0, window, nullptr);
-    writeProfileString(settingsFilePath(runDirectory), kSettingsSection, kDeviceKey,
-                       std::to_string(v));
-}
-
-void installDeviceChoice(QComboBox* list, void* window, const std::string& runDirectory) {
-    chooseOutputDeviceAtStart(list, window, runDirectory);
-    // activated: each completed user choice, the current item included; a selection made by
-    // the program raises nothing.
-    QObject::connect(list, &QComboBox::activated, list, [list, window, runDirectory](int) {
-        onDeviceChosen(list, window, runDirectory);
-    });
+    openOutput(device, window);
+    return writeProfileString(settingsFilePath(runDirectory), kSettingsSection, kDeviceKey,
+                              std::to_string(device));
 }
 
 }  // namespace audio

@@ -1,11 +1,10 @@
 #pragma once
-// The output device, chosen in the drop-down list 组合框1 and remembered in 配置.ini
-// (section 设置, key 通道) in the run directory.
+// The output device, remembered in 配置.ini (section 设置, key 通道) in the run directory. The
+// drop-down list that picks it is wired in app/device_list.cpp.
 
+#include <optional>
 #include <string>
 #include <string_view>
-
-class QComboBox;
 
 namespace audio {
 
@@ -21,16 +20,20 @@ std::string settingsFilePath(const std::string& runDirectory);
 // one sign and the digits up to the first other character. No digits: 0.
 int parseDeviceNumber(std::string_view gbkText);
 
-// Start-up, step 9 of the creation handler, in one call: fills the list, initialises the
-// audio library on the stored device (or the default one) and selects its item, then binds
-// the list's choices to onDeviceChosen. `window` is passed on to the library's Init.
-void installDeviceChoice(QComboBox* list, void* window, const std::string& runDirectory);
+// Devices are numbered from 1; the device loop asks for each of 1..kLastDevice.
+inline constexpr int kLastDevice = 128;
 
-// The parts of installDeviceChoice.
-// Device loop, stored number, Init and selection. Never writes the settings file.
-void chooseOutputDeviceAtStart(QComboBox* list, void* window, const std::string& runDirectory);
-// A user's choice (also of the item already selected): Free, Init on the item's device,
-// store its number.
-void onDeviceChosen(QComboBox* list, void* window, const std::string& runDirectory);
+// The name (UTF-8) of output device `device`, or nothing when the library has no such device.
+std::optional<std::string> outputDeviceName(int device);
+
+// The device number stored in the settings file; nothing when the value is empty or missing.
+std::optional<int> storedDeviceNumber(const std::string& runDirectory);
+
+// Initialises audio output on `device` (-1: the default device); `window` goes to the library.
+void openOutput(int device, void* window);
+
+// A user's choice: frees the output, opens it on `device` and stores the number. False when
+// the number could not be stored (errno tells why).
+bool switchOutput(int device, void* window, const std::string& runDirectory);
 
 }  // namespace audio

@@ -7,48 +7,14 @@
 #include <cerrno>
 #include <new>
 
-#include "audio/gbk.h"
+#include "base/file_io.h"
+#include "base/gbk.h"
 
 namespace audio {
 
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-// ---- Reading the file ---------------------------------------------------------------------
-
-enum class ReadResult { Ok, Missing, Failed };
-
-ReadResult readWholeFile(const std::string& path, std::string& text) {
-    // O_NONBLOCK: a FIFO put in place of the file must not hang the program.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return ReadResult::Failed;
-    }
-    try {
-        text.clear();
-        text.reserve(static_cast<std::size_t>(st.st_size));
-        char buffer[65536];
-        for (;;) {
-            ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                close(fd);
-                return ReadResult::Failed;
-            }
-            if (n == 0) break;
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-    } catch (const std::bad_alloc&) {
-        close(fd);
-        return ReadResult::Failed;
-    }
-    close(fd);
-    return ReadResult::Ok;
-}
 
 // ---- Lines --------------------------------------------------------------------------------
 
@@ -64,7 +30,7 @@ struct Scanner {
         std::size_t i = from;
         while (i < to) {
             if (text[i] == ch) return i;
-            if (dbcs && gbk::isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < to) {
+            if (dbcs && base::gbk::isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < to) {
                 i += 2;
             } else {
                 ++i;
@@ -90,7 +56,7 @@ bool sameName(std::string_view a, std::string_view b, bool dbcs) {
     if (a.size() != b.size()) return false;
     std::size_t i = 0;
     while (i < a.size()) {
-        if (dbcs && gbk::isLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+        if (dbcs && base::gbk::isLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
             if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
             i += 2;
         } else {
@@ -207,8 +173,8 @@ Encoded encode(std::string_view text, std::string_view section, std::string_view
     if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
         e.scan.dbcs = false;
         e.start = kUtf8Bom.size();
-        e.section = gbk::toUtf8(section);
-        e.key = gbk::toUtf8(key);
+        e.section = base::gbk::toUtf8(section);
+        e.key = base::gbk::toUtf8(key);
     }
     return e;
 }
@@ -223,7 +189,7 @@ std::string_view lineEndOf(std::string_view text) {
 std::string withValue(std::string_view text, std::string_view section, std::string_view key,
                       std::string_view value) {
     Encoded e = encode(text, section, key);
-    std::string fileValue = e.scan.dbcs ? std::string(value) : gbk::toUtf8(value);
+    std::string fileValue = e.scan.dbcs ? std::string(value) : base::gbk::toUtf8(value);
     Location where = locate(e.scan, e.start, e.section, e.key);
     std::string_view eol = lineEndOf(text);
     std::string out(text);
@@ -249,67 +215,19 @@ std::string withValue(std::string_view text, std::string_view section, std::stri
     return out;
 }
 
-// ---- Atomic replace -----------------------------------------------------------------------
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Writes the new content to a temporary file beside `path`, flushes it to disk and renames
-// it over `path`. Until the rename the old file is untouched; the rename swaps in the new one
-// whole.
-bool replaceFile(const std::string& path, std::string_view content, const struct stat* old) {
-    std::size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = (slash == std::string::npos ? "" : dir) + "." + base + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = true;
-    if (old) {
-        ok = fchmod(fd, old->st_mode & 07777) == 0;
-        if (ok && fchown(fd, old->st_uid, old->st_gid) != 0) {
-            // Another owner's file rewritten by an unprivileged user: keeping the mode is
-            // all it can do.
-        }
-    } else {
-        ok = fchmod(fd, 0644) == 0;
-    }
-    ok = ok && writeAll(fd, content) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string readProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::size_t bufferSize) {
     if (bufferSize == 0) return {};
     std::string text;
-    if (readWholeFile(path, text) != ReadResult::Ok) return {};
+    if (base::readWholeFile(path, text) != base::ReadResult::Ok) return {};
     Encoded e = encode(text, section, key);
     Location where = locate(e.scan, e.start, e.section, e.key);
     if (!where.keyFound || !where.key.hasEquals) return {};
     std::string value =
         text.substr(where.key.valueBegin, where.key.valueEnd - where.key.valueBegin);
-    if (!e.scan.dbcs) value = gbk::fromUtf8(value);
+    if (!e.scan.dbcs) value = base::gbk::fromUtf8(value);
     std::size_t zero = value.find('\0');
     if (zero != std::string::npos) value.resize(zero);
     if (value.size() > bufferSize - 1) value.resize(bufferSize - 1);
@@ -321,13 +239,13 @@ bool writeProfileString(const std::string& path, std::string_view section, std::
     std::string text;
     struct stat st {};
     bool exists = false;
-    switch (readWholeFile(path, text)) {
-        case ReadResult::Failed:
+    switch (base::readWholeFile(path, text)) {
+        case base::ReadResult::Failed:
             return false;  // never replace a file that could not be read whole
-        case ReadResult::Missing:
+        case base::ReadResult::Missing:
             text.clear();
             break;
-        case ReadResult::Ok: {
+        case base::ReadResult::Ok: {
             // The rename would go through even over a write-protected file; a file that may
             // not be written stays as it is.
             int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
@@ -341,7 +259,7 @@ bool writeProfileString(const std::string& path, std::string_view section, std::
     try {
         std::string updated = withValue(text, section, key, value);
         if (exists && updated == text) return true;
-        return replaceFile(path, updated, exists ? &st : nullptr);
+        return base::writeFileAtomically(path, updated, {.keepFrom = exists ? &st : nullptr});
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -1,5 +1,6 @@
 // The exported C functions. Everything else in the module is hidden.
-#include "audio/bass_api.h"
+#include "bass.h"
+
 #include "audiolib/device_list.h"
 #include "audiolib/internal_api.h"
 #include "audiolib/library.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "audio/bass_api.h"
 #include "audiolib/device_list.h"
 #include "audiolib/mixer.h"
 #include "audiolib/pulse_output.h"
 #include "audiolib/stream.h"
 #include "audiolib/virtual_microphone.h"
+#include "bass.h"
 
 namespace audiolib {
 

@@ -1,35 +1,35 @@
 #include "hotkeys/function_keys.h"
 
-#include "audio/clip_bank.h"
-#include "audio/clip_player.h"
 #include "hotkeys/hotkey_table.h"
+#include "hotkeys/virtual_keys.h"
 
 namespace hotkeys {
 
+using vk::functionKey;
+
 // clang-format off
 const std::array<FunctionKeyBinding, 12> kFunctionKeyBindings = {{
-    {112, 3},   // F1  多人笑声F1
-    {113, 4},   // F2  群众笑声F2
-    {114, 6},   // F3  欢呼掌声F3
-    {115, 8},   // F4  轻微掌声F4
-    {116, 20},  // F5  贱笑F5
-    {117, 52},  // F6  Marvek笑声F6
-    {118, 39},  // F7  鞭打男人F7
-    {119, 42},  // F8  男孩哭声F8
-    {120, 54},  // F9  打架现场F9
-    {121, 23},  // F10 心跳声F10
-    {122, 9},   // F11 羡慕声F11
-    {123, 10},  // F12 鄙视声F12
+    {functionKey(1), 3},    // 多人笑声F1
+    {functionKey(2), 4},    // 群众笑声F2
+    {functionKey(3), 6},    // 欢呼掌声F3
+    {functionKey(4), 8},    // 轻微掌声F4
+    {functionKey(5), 20},   // 贱笑F5
+    {functionKey(6), 52},   // Marvek笑声F6
+    {functionKey(7), 39},   // 鞭打男人F7
+    {functionKey(8), 42},   // 男孩哭声F8
+    {functionKey(9), 54},   // 打架现场F9
+    {functionKey(10), 23},  // 心跳声F10
+    {functionKey(11), 9},   // 羡慕声F11
+    {functionKey(12), 10},  // 鄙视声F12
 }};
 // clang-format on
 
-void registerFunctionKeys() {
+void registerFunctionKeys(std::function<void(int button)> clickButton) {
     for (const FunctionKeyBinding& binding : kFunctionKeyBindings) {
-        const audio::ClipButton* button = audio::findClipButton(binding.button);
-        // The action runs the button's click handler on the hotkey's thread; the id is not
-        // needed.
-        RegisterHotkey([button](std::int32_t) { audio::onClipButtonClicked(*button); },
-                       binding.keyCode, 0, 0, 0);
+        // The id is not needed.
+        RegisterHotkey(
+            [clickButton, button = binding.button](std::int32_t) { clickButton(button); },
+            binding.keyCode, 0, 0, 0);
     }
 }
 

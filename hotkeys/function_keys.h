@@ -3,19 +3,21 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace hotkeys {
 
 struct FunctionKeyBinding {
-    std::int32_t keyCode;  // virtual key, F1 = 112
+    std::int32_t keyCode;  // virtual key, F1 = vk::kF1
     int button;            // plays 按钮<button>
 };
 
 // In registration order, F1 first.
 extern const std::array<FunctionKeyBinding, 12> kFunctionKeyBindings;
 
-// Start-up, creation handler: registers the twelve bindings in table order, no modifier, no
-// second key, the default period (the first one starts the poll timer).
-void registerFunctionKeys();
+// Creation handler: registers the twelve bindings in table order, no modifier, no second key,
+// the default period (the first one starts the poll timer). Each binding's action runs
+// `clickButton` with its button number, on the hotkey's thread.
+void registerFunctionKeys(std::function<void(int button)> clickButton);
 
 }  // namespace hotkeys

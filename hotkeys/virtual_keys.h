@@ -8,6 +8,7 @@
 namespace hotkeys {
 
 namespace vk {
+inline constexpr int kPause = 19;
 inline constexpr int kShift = 16;
 inline constexpr int kControl = 17;
 inline constexpr int kMenu = 18;  // Alt
@@ -15,6 +16,8 @@ inline constexpr int kLeftWin = 91;
 inline constexpr int kRightWin = 92;
 inline constexpr int kF1 = 112;
 inline constexpr int kF24 = 135;
+// F<n>, n 1..24.
+constexpr int functionKey(int n) { return kF1 + n - 1; }
 }  // namespace vk
 
 struct VirtualKeys {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "audio/clip_bank.h"
+#include "ui/clip_buttons.h"
 #include "ui/deployment.h"
 #include "ui/fonts.h"
 
@@ -109,10 +109,10 @@ const std::array<TabPage, 5> kTabPages = {{
 const std::vector<Control>& windowControls() {
     static const std::vector<Control> controls = [] {
         std::vector<Control> rows(std::begin(kFixedControls), std::end(kFixedControls));
-        for (const audio::ClipButton& b : audio::kClipButtons) {
-            rows.push_back({Kind::PushButton, b.name, kTab, b.page, b.left, b.top,
-                            audio::kClipButtonWidth, audio::kClipButtonHeight, b.caption,
-                            kDefaultFont, kDefault, kDefault, kPlain, true, kArrow, 0});
+        for (const ClipButton& b : kClipButtons) {
+            rows.push_back({Kind::PushButton, b.name, kTab, b.page, b.left, b.top, kClipButtonWidth,
+                            kClipButtonHeight, b.caption, kDefaultFont, kDefault, kDefault, kPlain,
+                            true, kArrow, 0});
         }
         return rows;
     }();

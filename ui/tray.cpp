@@ -1,12 +1,11 @@
 #include "ui/tray.h"
 
-#include <iconv.h>
-
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 
+#include "base/gbk.h"
 #include "resources/store.h"
 #include "ui/main_window.h"
 
@@ -21,18 +20,8 @@ namespace {
 const char* const kTrayTip = "Zorvan音效大师，按F10键打开/关闭";
 
 // Bytes of one character in GBK; 1 for a character GBK lacks, which the shell shows as '?'.
-std::size_t gbkWidth(iconv_t toGbk, char32_t ch) {
-    QByteArray utf8 = QString::fromUcs4(&ch, 1).toUtf8();
-    char out[8];
-    char* in = utf8.data();
-    std::size_t inLeft = utf8.size();
-    char* outPtr = out;
-    std::size_t outLeft = sizeof out;
-    if (toGbk == reinterpret_cast<iconv_t>(-1) ||
-        iconv(toGbk, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
-        return 1;
-    }
-    return sizeof out - outLeft;
+std::size_t gbkWidth(char32_t ch) {
+    return base::gbk::fromUtf8(QString::fromUcs4(&ch, 1).toStdString()).size();
 }
 
 // On X11 a hidden window is withdrawn, and the window manager maps it again in the state its
@@ -57,15 +46,13 @@ void askForInitialState(QWidget& window, bool iconic) {
 }  // namespace
 
 QString cutToGbkBytes(const QString& text, std::size_t limit) {
-    iconv_t toGbk = iconv_open("GBK", "UTF-8");
     std::size_t bytes = 0;
     qsizetype units = 0;  // UTF-16 code units kept
     for (char32_t ch : text.toUcs4()) {
-        bytes += gbkWidth(toGbk, ch);
+        bytes += gbkWidth(ch);
         if (bytes > limit) break;
         units += QChar::requiresSurrogates(ch) ? 2 : 1;
     }
-    if (toGbk != reinterpret_cast<iconv_t>(-1)) iconv_close(toGbk);
     return text.left(units);
 }
 

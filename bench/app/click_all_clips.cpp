@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "audio/clip_bank.h"
 #include "tests/support/x11_client.h"
+#include "ui/clip_buttons.h"
 
 int main() {
     testsupport::X11Client x;
@@ -18,7 +18,7 @@ int main() {
     for (int page = 0; page < 3; ++page) {
         x.click(left + tabX[page], top + 5 + 12);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        for (const auto& row : audio::kClipButtons) {
+        for (const auto& row : ui::kClipButtons) {
             if (row.page != page) continue;
             x.click(left + row.left + 36, top + 5 + row.top + 16);
             std::this_thread::sleep_for(std::chrono::milliseconds(60));

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/clip_controls.h"
 #include "audio/bass_binding.h"
-#include "audio/clip_handlers.h"
 #include "audio/clip_player.h"
 #include "audiolib/internal_api.h"
 #include "ui/main_window.h"
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     setHook(onFirstSample);
 
     ui::MainWindow window;
-    audio::installClipHandlers(window);
+    app::connectClipControls(window);
     auto* button = window.control<QAbstractButton>("按钮3");
     std::vector<double> latencies;
     for (int i = 0; i < clicks; ++i) {
@@ -75,8 +75,9 @@ int main(int argc, char** argv) {
     if (latencies.empty()) return std::fprintf(stderr, "no first sample seen\n"), 1;
     std::sort(latencies.begin(), latencies.end());
     auto at = [&](double q) { return latencies[size_t(q * (latencies.size() - 1))]; };
-    std::printf("click to first sample in a device buffer, %zu of %d clicks: median %.2f ms, "
-                "p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                latencies.size(), clicks, at(0.5), at(0.9), at(0.99), latencies.back());
+    std::printf(
+        "click to first sample in a device buffer, %zu of %d clicks: median %.2f ms, "
+        "p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+        latencies.size(), clicks, at(0.5), at(0.9), at(0.99), latencies.back());
     return 0;
 }

@@ -35,9 +35,9 @@
 #include <thread>
 #include <vector>
 
-#include "audio/bass_api.h"
 #include "audiolib/internal_api.h"
 #include "audiolib/mp3_decoder.h"
+#include "bass.h"
 #include "bench/audiolib/mpg123_cpu.h"
 
 extern char** environ;

@@ -5,13 +5,13 @@
 #include <chrono>
 #include <thread>
 
-#include "audio/clip_bank.h"
 #include "audiolib/mp3_decoder.h"
 #include "resources/store.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/x11_client.h"
+#include "ui/clip_buttons.h"
 
 using namespace std::chrono_literals;
 using testsupport::SinkRecorder;
@@ -40,7 +40,7 @@ class Playback : public testing::Test {
 
     // Clicks the middle of a clip button, or of a control at (left, top, width, height).
     void clickButton(int number) {
-        const audio::ClipButton& row = *audio::findClipButton(number);
+        const ui::ClipButton& row = *ui::findClipButton(number);
         // Page 0 shows at start; every button used here is on it.
         ASSERT_EQ(row.page, 0) << row.name;
         x.click(originX + row.left + 36, originY + 5 + row.top + 16);

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "audio/bass_api.h"
+#include "bass.h"
 
 namespace audiolib_test {
 namespace {

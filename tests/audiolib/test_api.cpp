@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "audio/bass_api.h"
+#include "bass.h"
 #include "tests/audiolib/test_data.h"
 
 using audiolib_test::GuardedBytes;

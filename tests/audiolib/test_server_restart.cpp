@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "audio/bass_api.h"
+#include "bass.h"
 #include "tests/audiolib/recording_checks.h"
 #include "tests/audiolib/server_control.h"
 #include "tests/audiolib/test_data.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "audio/bass_api.h"
+#include "bass.h"
 #include "tests/audiolib/recording_checks.h"
 #include "tests/audiolib/server_control.h"
 #include "tests/audiolib/test_data.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/bass_api.h"
+#include "bass.h"
 #include "tests/audiolib/server_control.h"
 #include "tests/audiolib/test_data.h"
 #include "tests/support/pcm_analysis.h"

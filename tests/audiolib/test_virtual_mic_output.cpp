@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "audio/bass_api.h"
+#include "bass.h"
 #include "tests/audiolib/recording_checks.h"
 #include "tests/audiolib/test_data.h"
 #include "tests/support/pcm_analysis.h"

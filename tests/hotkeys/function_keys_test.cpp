@@ -9,15 +9,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "audio/bass_binding.h"
-#include "audio/clip_bank.h"
+#include "audio/clip_player.h"
 #include "hotkeys/hotkey_table.h"
 #include "hotkeys/poll_timer.h"
+#include "resources/store.h"
+#include "ui/clip_buttons.h"
 
 namespace hotkeys {
 namespace {
@@ -28,17 +31,18 @@ TEST(FunctionKeys, BindingsMatchTheButtonsThatNameTheirKey) {
         const FunctionKeyBinding& binding = kFunctionKeyBindings[i];
         const int key = static_cast<int>(i) + 1;
         EXPECT_EQ(binding.keyCode, 111 + key);
-        const audio::ClipButton* button = audio::findClipButton(binding.button);
+        const ui::ClipButton* button = ui::findClipButton(binding.button);
         ASSERT_NE(button, nullptr) << "按钮" << binding.button;
-        EXPECT_EQ(button->functionKey, key) << button->name;
         const std::string caption = button->caption;
         const std::string suffix = "F" + std::to_string(key);
         EXPECT_EQ(caption.substr(caption.size() - suffix.size()), suffix) << caption;
         bound.insert(binding.button);
     }
+    // Every button whose caption names a function key is bound.
+    const std::regex namesKey(".*F(1[0-2]|[1-9])$");
     std::set<int> withKey;
-    for (const audio::ClipButton& button : audio::kClipButtons)
-        if (button.functionKey != 0) withKey.insert(button.button);
+    for (const ui::ClipButton& button : ui::kClipButtons)
+        if (std::regex_match(button.caption, namesKey)) withKey.insert(button.button);
     EXPECT_EQ(bound, withKey);
 }
 
@@ -57,7 +61,7 @@ TEST(FunctionKeys, RegisteredInKeyOrderEachPlayingItsButton) {
     createHotkeyTable();
     std::vector<int> periods;
     setPollTimerStarter([&periods](int period) { periods.push_back(period); });
-    registerFunctionKeys();
+    registerFunctionKeys(audio::onClipButtonClicked);
     setPollTimerStarter(nullptr);
 
     EXPECT_EQ(periods, std::vector<int>{10});
@@ -73,7 +77,7 @@ TEST(FunctionKeys, RegisteredInKeyOrderEachPlayingItsButton) {
         EXPECT_EQ(e.fired, 0);
         // Run here rather than on a thread; the clip is told apart by where its bytes are.
         e.action(e.id);
-        const auto& clip = audio::findClipButton(kFunctionKeyBindings[i].button)->clip();
+        const auto& clip = resources::ClipBlock(kFunctionKeyBindings[i].button);
         char address[32];
         std::snprintf(address, sizeof address, "%p",
                       static_cast<const void*>(clip.content().data()));

@@ -12,7 +12,7 @@
 #include "hotkeys/hotkey_poller.h"
 #include "hotkeys/hotkey_table.h"
 #include "hotkeys/poll_timer.h"
-#include "hotkeys/scripted_key_source.h"
+#include "tests/hotkeys/scripted_key_source.h"
 
 namespace hotkeys {
 namespace {

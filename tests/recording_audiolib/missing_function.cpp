@@ -1,5 +1,5 @@
 // A module with every audio function but BASS_Init.
-#include "audio/bass_api.h"
+#include "bass.h"
 
 #define API extern "C" __attribute__((visibility("default")))
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/bass_api.h"
+#include "bass.h"
 
 #define API extern "C" __attribute__((visibility("default")))
 

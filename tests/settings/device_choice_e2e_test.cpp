@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <thread>
 
-#include "audio/clip_bank.h"
 #include "tests/settings/test_files.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/x11_client.h"
+#include "ui/clip_buttons.h"
 
 using namespace std::chrono_literals;
 using namespace settingstest;
@@ -105,7 +105,7 @@ class DeviceChoiceE2E : public testing::Test {
     }
 
     void clickClip(int number) {
-        const audio::ClipButton& row = *audio::findClipButton(number);
+        const ui::ClipButton& row = *ui::findClipButton(number);
         ASSERT_EQ(row.page, 0) << row.name;  // page 0 shows at start
         x.click(originX + row.left + 36, originY + 5 + row.top + 16);
     }

@@ -20,8 +20,9 @@
 #include <sstream>
 #include <vector>
 
+#include "app/device_list.h"
 #include "audio/bass_binding.h"
-#include "audio/gbk.h"
+#include "base/gbk.h"
 #include "tests/settings/test_files.h"
 
 extern char** environ;
@@ -51,7 +52,7 @@ void chooseLikeAUser(QComboBox* list, int index) {
     QApplication::processEvents();
 }
 
-std::string G(const char* utf8) { return audio::gbk::fromUtf8(utf8); }
+std::string G(const char* utf8) { return base::gbk::fromUtf8(utf8); }
 
 }  // namespace
 
@@ -79,7 +80,7 @@ TEST(DeviceChoiceChild, DISABLED_Run) {
     list->setGeometry(10, 10, 208, 24);
     window.show();
     audio::bass::setModulePath(runDir + "/.bass.so");
-    audio::installDeviceChoice(list, reinterpret_cast<void*>(window.winId()), runDir);
+    app::installDeviceChoice(list, reinterpret_cast<void*>(window.winId()), runDir);
 
     std::ofstream out(env("SB_CHILD_RESULT"));
     out << "items:";

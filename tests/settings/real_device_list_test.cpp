@@ -6,6 +6,7 @@
 #include <QComboBox>
 
 #include "app/audio_module.h"
+#include "app/device_list.h"
 #include "audio/bass_binding.h"
 #include "audio/device_choice.h"
 #include "resources/store.h"
@@ -24,7 +25,7 @@ TEST(RealDeviceList, DefaultThenBothSinks) {
     audio::bass::setModulePath(module);
 
     QComboBox list;
-    audio::chooseOutputDeviceAtStart(&list, nullptr, dir.path);
+    app::chooseOutputDeviceAtStart(&list, nullptr, dir.path);
     std::vector<std::pair<int, std::string>> items;
     for (int i = 0; i < list.count(); ++i)
         items.emplace_back(list.itemData(i).toInt(), list.itemText(i).toStdString());

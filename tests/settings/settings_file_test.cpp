@@ -17,7 +17,7 @@
 #include <optional>
 #include <random>
 
-#include "audio/gbk.h"
+#include "base/gbk.h"
 #include "tests/settings/test_files.h"
 
 using namespace settingstest;
@@ -25,7 +25,7 @@ using namespace settingstest;
 namespace {
 
 // UTF-8 text of the fixtures as the GBK bytes the file holds.
-std::string G(const char* utf8) { return audio::gbk::fromUtf8(utf8); }
+std::string G(const char* utf8) { return base::gbk::fromUtf8(utf8); }
 
 const std::string kBom = "\xEF\xBB\xBF";
 const std::string kNewFile = "[\xC9\xE8\xD6\xC3]\r\n\xCD\xA8\xB5\xC0=3\r\n";  // [设置] 通道=3
@@ -42,21 +42,21 @@ std::string binaryNoise(std::size_t size) {
 // ---- GBK --------------------------------------------------------------------------------
 
 TEST(Gbk, ConvertsTheSettingsNames) {
-    EXPECT_EQ(audio::gbk::fromUtf8("设置"), "\xC9\xE8\xD6\xC3");
-    EXPECT_EQ(audio::gbk::fromUtf8("通道"), "\xCD\xA8\xB5\xC0");
-    EXPECT_EQ(audio::gbk::fromUtf8("配置.ini"), "\xC5\xE4\xD6\xC3.ini");
-    EXPECT_EQ(audio::gbk::toUtf8("\xC9\xE8\xD6\xC3=3"), "设置=3");
+    EXPECT_EQ(base::gbk::fromUtf8("设置"), "\xC9\xE8\xD6\xC3");
+    EXPECT_EQ(base::gbk::fromUtf8("通道"), "\xCD\xA8\xB5\xC0");
+    EXPECT_EQ(base::gbk::fromUtf8("配置.ini"), "\xC5\xE4\xD6\xC3.ini");
+    EXPECT_EQ(base::gbk::toUtf8("\xC9\xE8\xD6\xC3=3"), "设置=3");
     // Full-width digit and ideographic space.
-    EXPECT_EQ(audio::gbk::fromUtf8("３　"), "\xA3\xB3\xA1\xA1");
+    EXPECT_EQ(base::gbk::fromUtf8("３　"), "\xA3\xB3\xA1\xA1");
 }
 
 TEST(Gbk, TextWithoutGbkFormGivesQuestionMarks) {
-    EXPECT_EQ(audio::gbk::fromUtf8("a😀b"), "a?b");
-    EXPECT_EQ(audio::gbk::fromUtf8("a\xFF"
+    EXPECT_EQ(base::gbk::fromUtf8("a😀b"), "a?b");
+    EXPECT_EQ(base::gbk::fromUtf8("a\xFF"
                                    "b"),
               "a?b");                              // not UTF-8
-    EXPECT_EQ(audio::gbk::toUtf8("a\x81"), "a?");  // cut-off GBK character
-    EXPECT_EQ(audio::gbk::toUtf8(std::string("x\0y", 3)), std::string("x\0y", 3));
+    EXPECT_EQ(base::gbk::toUtf8("a\x81"), "a?");  // cut-off GBK character
+    EXPECT_EQ(base::gbk::toUtf8(std::string("x\0y", 3)), std::string("x\0y", 3));
 }
 
 // ---- Reading ----------------------------------------------------------------------------

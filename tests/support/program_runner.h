@@ -12,8 +12,10 @@ namespace testsupport {
 
 class ProgramRunner {
   public:
-    // Makes a new, empty run directory under /tmp with a copy of the program in it.
+    // Makes a new, empty run directory under /tmp with a copy of the program in it: by default
+    // build/soundboard, or the executable `program` (a build of it for comparisons).
     ProgramRunner();
+    explicit ProgramRunner(const std::string& program);
     ~ProgramRunner();  // kills the program if it still runs, removes the directory
     ProgramRunner(const ProgramRunner&) = delete;
     ProgramRunner& operator=(const ProgramRunner&) = delete;
@@ -23,7 +25,8 @@ class ProgramRunner {
     // Puts `source` into the run directory as `name` (e.g. a recording library as .bass.so).
     void install(const std::string& source, const std::string& name) const;
 
-    // Starts the program with the current environment plus `env`.
+    // Starts the program with the current environment plus `env`; XDG_RUNTIME_DIR is a
+    // folder of the run directory's own unless `env` names one.
     bool start(const std::map<std::string, std::string>& env = {});
     bool running();
     // Waits up to timeoutMs for the program to end; its exit status, or -1 (still running or

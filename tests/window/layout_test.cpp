@@ -18,8 +18,8 @@
 #include <QTimer>
 #include <set>
 
-#include "audio/clip_bank.h"
 #include "tests/window/test_pictures.h"
+#include "ui/clip_buttons.h"
 #include "ui/deployment.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
@@ -165,7 +165,7 @@ TEST_F(Window, EveryControlMatchesTheLayout) {
 
 TEST_F(Window, AllNinetyClipButtonsSitInTheirCells) {
     std::set<std::tuple<int, int, int>> cells;  // page, column, row
-    for (const audio::ClipButton& b : audio::kClipButtons) {
+    for (const ui::ClipButton& b : ui::kClipButtons) {
         SCOPED_TRACE(b.name);
         auto* button = window_->control<QPushButton>(b.name);
         ASSERT_NE(button, nullptr);
@@ -194,8 +194,7 @@ TEST_F(Window, AllNinetyClipButtonsSitInTheirCells) {
 TEST_F(Window, HoldsNoControlBeyondTheLayout) {
     QSet<QString> expected;
     for (const Expected& e : kExpected) expected.insert(QString::fromUtf8(e.name));
-    for (const audio::ClipButton& b : audio::kClipButtons)
-        expected.insert(QString::fromUtf8(b.name));
+    for (const ui::ClipButton& b : ui::kClipButtons) expected.insert(QString::fromUtf8(b.name));
 
     // Named widgets, leaving out the toolkit's own parts of composite widgets.
     QSet<QString> found;
@@ -234,7 +233,7 @@ TEST_F(Window, PagesShowOnlyTheirOwnControls) {
             const bool shown = e.visible && (e.page < 0 || e.page == page);
             EXPECT_EQ(widget(e.name)->isVisible(), shown) << e.name;
         }
-        for (const audio::ClipButton& b : audio::kClipButtons) {
+        for (const ui::ClipButton& b : ui::kClipButtons) {
             EXPECT_EQ(widget(b.name)->isVisible(), b.page == page) << b.name;
         }
         // The never-shown pair, and the strip above the tabs on every page.

@@ -1,0 +1,104 @@
+#include "base/file_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+
+namespace base {
+
+namespace {
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Puts the finished temporary file at `path` without replacing anything there. link() fails
+// rather than replace; where links are unsupported, a rename that refuses to replace does the
+// same job.
+bool moveIntoEmptyPlace(const std::string& temp, const std::string& path) {
+    if (link(temp.c_str(), path.c_str()) == 0) {
+        unlink(temp.c_str());
+        return true;
+    }
+    return renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+}  // namespace
+
+ReadResult readWholeFile(const std::string& path, std::string& text) {
+    // O_NONBLOCK: a FIFO put in place of the file must not hang the program.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return ReadResult::Failed;
+    }
+    try {
+        text.clear();
+        text.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                close(fd);
+                return ReadResult::Failed;
+            }
+            if (n == 0) break;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+    } catch (const std::bad_alloc&) {
+        close(fd);
+        return ReadResult::Failed;
+    }
+    close(fd);
+    return ReadResult::Ok;
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view content,
+                         const WriteOptions& options) {
+    std::size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = (slash == std::string::npos ? "" : dir) + "." + base + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = true;
+    if (const struct stat* old = options.keepFrom) {
+        ok = fchmod(fd, old->st_mode & 07777) == 0;
+        if (ok && fchown(fd, old->st_uid, old->st_gid) != 0) {
+            // Another owner's file rewritten by an unprivileged user: keeping the mode is
+            // all it can do.
+        }
+    } else {
+        ok = fchmod(fd, 0644) == 0;
+    }
+    ok = ok && writeAll(fd, content) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok)
+        ok = options.replace ? rename(temp.c_str(), path.c_str()) == 0
+                             : moveIntoEmptyPlace(temp, path);
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    // Make the move itself durable.
+    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return true;
+}
+
+}  // namespace base

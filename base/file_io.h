@@ -1,0 +1,32 @@
+#pragma once
+// Reading a file whole and replacing one atomically: the one place the program does file I/O.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+namespace base {
+
+enum class ReadResult { Ok, Missing, Failed };
+
+// The whole of the regular file at `path` into `text`. Anything but a regular file (a
+// directory, a FIFO, a device) fails without blocking; so does running out of memory.
+ReadResult readWholeFile(const std::string& path, std::string& text);
+
+struct WriteOptions {
+    // Replace what is at `path`; false: write only where nothing is (not even a dangling link
+    // or a directory), and fail otherwise.
+    bool replace = true;
+    // The mode and owner to give the new file (those of the file it replaces); nullptr: 0644.
+    const struct stat* keepFrom = nullptr;
+};
+
+// Writes `content` to a temporary file in the directory of `path`, flushes it to disk, then
+// moves it to `path` in one step and flushes the directory. Until that step `path` is
+// untouched, so a failure at any point (a full disk) never leaves a cut-short file behind.
+// False on failure.
+bool writeFileAtomically(const std::string& path, std::string_view content,
+                         const WriteOptions& options = {});
+
+}  // namespace base

@@ -1,0 +1,25 @@
+#pragma once
+// The ninety clip buttons: where each sits, what it says and which clip it plays. One row per
+// button; the window builder turns rows into push buttons.
+
+#include <array>
+
+namespace ui {
+
+struct ClipButton {
+    const char* name;     // control name, 按钮1 … 按钮90
+    int page;             // page of 选择夹1: 0, 1 or 2
+    int left, top;        // relative to the tab control's top-left corner
+    const char* caption;  // shown centred in the default GUI font
+    int button;           // the number in the name, which picks the clip it plays
+};
+
+inline constexpr int kClipButtonWidth = 72;
+inline constexpr int kClipButtonHeight = 32;
+
+extern const std::array<ClipButton, 90> kClipButtons;
+
+// The row of 按钮<button>, or nullptr.
+const ClipButton* findClipButton(int button);
+
+}  // namespace ui
