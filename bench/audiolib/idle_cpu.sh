@@ -51,7 +51,7 @@ server_alone=$(cpu_ms "$seconds" $server_pids)
 cp "$build/soundboard" "$dir/soundboard"
 "$dir/soundboard" 2>"$dir/stderr.txt" &
 prog=$!
-"$build/bench/audiolib/minimal_qt_timer" &
+"$build/bench/minimal_qt_timer" &
 minimal=$!
 xdotool search --sync --onlyvisible --name "YY主持" >/dev/null
 xdotool search --sync --onlyvisible --name "minimal timer" >/dev/null

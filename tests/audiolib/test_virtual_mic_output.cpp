@@ -4,9 +4,6 @@
 // device must reach the call (source "Zorvan虚拟麦克风") together with the voice, and the
 // speakers without the voice.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,8 +16,7 @@
 #include "tests/audiolib/test_data.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/sink_recorder.h"
-
-extern char** environ;
+#include "tests/support/tone_player.h"
 
 using audiolib_test::kMs;
 using audiolib_test::loadFixture;
@@ -46,35 +42,6 @@ std::string run(const std::string& command) {
 }
 
 std::string moduleNames() { return run("pactl list short modules | cut -f2,3"); }
-
-// The "voice": a steady tone played into Test Sink B for as long as the test runs.
-class Voice {
-  public:
-    Voice() {
-        const char* script =
-            "sox -q -n -t raw -r 48000 -e signed -b 16 -c 2 - synth 120 sine 440 vol 0.3 | "
-            "pacat --raw -d test_sink_b --rate=48000 --channels=2 --format=s16le "
-            "--latency-msec=20";
-        const char* argv[] = {"sh", "-c", script, nullptr};
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attr, 0);
-        if (posix_spawnp(&pid_, "sh", nullptr, &attr, const_cast<char**>(argv), environ) != 0)
-            pid_ = -1;
-        posix_spawnattr_destroy(&attr);
-    }
-    ~Voice() {
-        if (pid_ > 0) {
-            kill(-pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool running() const { return pid_ > 0; }
-
-  private:
-    pid_t pid_ = -1;
-};
 
 class VirtualMicOutput : public ::testing::Test {
   protected:
@@ -104,7 +71,7 @@ class VirtualMicOutput : public ::testing::Test {
         return h;
     }
 
-    Voice voice_;
+    testsupport::TonePlayer voice_{"test_sink_b", kVoiceHz};
     SinkRecorder speakers_{"test_sink_a"};
     std::vector<std::uint8_t> clip_;
 };
