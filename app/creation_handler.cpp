@@ -21,7 +21,7 @@ void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory
     void* handle = reinterpret_cast<void*>(window.winId());
 
     // The audio library module beside the program.
-    writeAudioModule(audio::bass::modulePath(), resources::AudioLibraryImage().content());
+    writeAudioModule(audio::bass::modulePath(), resources::audioLibraryImage().content());
 
     // Hotkeys F1 to F12, each playing its button's clip; the first registration starts the
     // poll timer.

@@ -3,11 +3,10 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QMetaObject>
-#include <QThread>
 #include <cstdio>
 
 #include "app/audio_module.h"
+#include "app/bind_failure.h"
 #include "app/run_directory.h"
 #include "app/window_setup.h"
 #include "audio/bass_binding.h"
@@ -15,32 +14,14 @@
 #include "hotkeys/hotkey_table.h"
 #include "hotkeys/source_choice.h"
 #include "ui/main_window.h"
-#include "ui/message_box.h"
 
 namespace app {
-
-namespace {
-
-// A bind failure shows a modal error box on the GUI thread, whichever thread failed.
-void showBindFailure(const std::string& title, const std::string& message) {
-    auto show = [&title, &message] {
-        ui::MessageBox::critical(QString::fromStdString(title), QString::fromStdString(message));
-    };
-    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (QThread::currentThread() == application->thread())
-            show();
-        else
-            QMetaObject::invokeMethod(application, show, Qt::BlockingQueuedConnection);
-    }
-}
-
-}  // namespace
 
 int run(int argc, char** argv) {
     QApplication application(argc, argv);
     const std::string& runDir = fixRunDirectory();
     audio::bass::setModulePath(runDir + "/" + kModuleFileName);
-    audio::bass::setFailureReporter(showBindFailure);
+    audio::bass::setFailureReporter(reportBindFailure);
 
     hotkeys::createHotkeyTable();
     // Where the poller reads the keys from: X11, or evdev under Wayland.

@@ -1,6 +1,7 @@
 #include "tests/support/program_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,21 +21,17 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
-std::string buildDir() {
-    const char* dir = std::getenv("SB_BUILD_DIR");
-    return dir ? dir : "build";
-}
-
-ProgramRunner::ProgramRunner() {
-    char pattern[] = "/tmp/sb-run-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    fs::copy_file(buildDir() + "/soundboard", dir_ + "/soundboard");
-}
+ProgramRunner::ProgramRunner() { fs::copy_file(buildDir() + "/soundboard", path("soundboard")); }
 
 ProgramRunner::~ProgramRunner() {
     kill();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    // In a sanitizer build the program reports what it finds on stderr and carries on; a
+    // report fails the test that ran it.
+    const std::string text = stderrText();
+    for (const char* finding : {"WARNING: ThreadSanitizer", "ERROR: AddressSanitizer",
+                                "ERROR: LeakSanitizer", "runtime error:"})
+        if (text.find(finding) != std::string::npos)
+            ADD_FAILURE() << "the program reported: " << finding << "\n" << text;
 }
 
 void ProgramRunner::install(const std::string& source, const std::string& name) const {
