@@ -6,6 +6,7 @@
 
 #include "app/audio_module.h"
 #include "app/device_list.h"
+#include "app/stop_key.h"
 #include "audio/bass_binding.h"
 #include "audio/clip_player.h"
 #include "hotkeys/function_keys.h"
@@ -24,8 +25,9 @@ void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory
     writeAudioModule(audio::bass::modulePath(), resources::audioLibraryImage().content());
 
     // Hotkeys F1 to F12, each playing its button's clip; the first registration starts the
-    // poll timer.
+    // poll timer. Then the stop key, which runs the stop button's handler.
     hotkeys::registerFunctionKeys([](int button) { audio::onClipButtonClicked(button); });
+    registerStopKey(runDirectory);
 
     // Visual style: the XP-like skin, colour scheme 3.
     ui::applySkin(3);

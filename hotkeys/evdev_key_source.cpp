@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <libevdev/libevdev.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -31,8 +32,21 @@ bool isKeyboard(const libevdev* evdev) {
 
 }  // namespace
 
+namespace {
+
+void watch(int epoll, int fd) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event);
+}
+
+}  // namespace
+
 EvdevKeySource::EvdevKeySource(std::string directory) : directory_(std::move(directory)) {
+    watch_ = epoll_create1(EPOLL_CLOEXEC);
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ >= 0) watch(watch_, inotify_);
     // Nodes appear before udev gives them their group, hence IN_ATTRIB: a node that could not
     // be opened is tried again when its permissions change.
     if (inotify_ >= 0)
@@ -44,6 +58,7 @@ EvdevKeySource::EvdevKeySource(std::string directory) : directory_(std::move(dir
 EvdevKeySource::~EvdevKeySource() {
     while (!devices_.empty()) closeDevice(devices_.size() - 1);
     if (inotify_ >= 0) close(inotify_);
+    if (watch_ >= 0) close(watch_);
 }
 
 void EvdevKeySource::scanDirectory() {
@@ -76,6 +91,7 @@ void EvdevKeySource::openDevice(const std::string& name) {
     device->name = name;
     device->fd = fd;
     device->evdev = evdev;
+    watch(watch_, fd);
     // Keys already down count as down, not as pressed.
     for (unsigned code = 1; code < kKeyCount; ++code)
         if (libevdev_get_event_value(evdev, EV_KEY, code) == 1)
@@ -89,6 +105,7 @@ void EvdevKeySource::closeDevice(std::size_t index) {
     for (unsigned code = 1; code < kKeyCount; ++code)
         if (device.down[code]) keyChanged(device, code, false, false);
     libevdev_free(device.evdev);
+    epoll_ctl(watch_, EPOLL_CTL_DEL, device.fd, nullptr);
     close(device.fd);
     devices_.erase(devices_.begin() + static_cast<std::ptrdiff_t>(index));
 }

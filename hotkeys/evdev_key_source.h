@@ -24,6 +24,8 @@ class EvdevKeySource : public KeyStateSource {
     EvdevKeySource& operator=(const EvdevKeySource&) = delete;
 
     void read(KeyStateSnapshot& snapshot) override;
+    // One descriptor for all: readable when a keyboard has events or the directory changed.
+    int changeDescriptor() const override { return watch_; }
 
     // Keyboards open now.
     std::size_t keyboardCount() const { return devices_.size(); }
@@ -51,6 +53,7 @@ class EvdevKeySource : public KeyStateSource {
 
     std::string directory_;
     int inotify_ = -1;
+    int watch_ = -1;  // epoll over inotify_ and every device's descriptor
     std::vector<std::unique_ptr<Device>> devices_;
     std::size_t denied_ = 0;
     // Per virtual key: how many (device, key) pairs hold it down; pressed since the last read.

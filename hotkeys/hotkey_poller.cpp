@@ -1,5 +1,6 @@
 #include "hotkeys/hotkey_poller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -13,6 +14,7 @@ namespace {
 
 std::unique_ptr<KeyStateSource> g_source;
 ThreadStarter g_threadStarter;
+bool g_lastSnapshotEmpty = true;
 
 bool isDown(const KeyStateSnapshot& snapshot, int key) { return snapshot[key] < 0; }
 
@@ -46,12 +48,16 @@ void startDetachedThread(const HotkeyAction& action, std::int32_t id) {
     }
 }
 
+bool lastSnapshotEmpty() { return g_lastSnapshotEmpty; }
+
 void HotkeyPoller() {
     KeyStateSnapshot snapshot{};
     if (g_source) g_source->read(snapshot);
     // Slot 0 is no key. A second key whose slot is 0 reads this 0 and so counts as never
     // down: such an entry never fires.
     snapshot[0] = 0;
+    g_lastSnapshotEmpty =
+        std::all_of(snapshot.begin(), snapshot.end(), [](std::int16_t s) { return s == 0; });
 
     auto& entries = hotkeyTable().entries;
     const std::size_t count = entries.size();
@@ -62,9 +68,11 @@ void HotkeyPoller() {
             entry.fired = 0;
             continue;
         }
-        // Down now fires positive codes; "pressed since the last read, up now" fires
-        // negative ones. The other state clears the flag.
-        if ((state < 0) != (entry.keyCode > 0)) {
+        // Down now fires positive codes, and so does a short tap, a press that came and went
+        // since the last read: it counts as down for this poll, so it fires once and is not
+        // lost. "Pressed since the last read, up now" alone fires negative codes; down now
+        // clears their flag.
+        if (state < 0 && entry.keyCode < 0) {
             entry.fired = 0;
             continue;
         }

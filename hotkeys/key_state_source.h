@@ -19,12 +19,25 @@ class KeyStateSource {
     virtual ~KeyStateSource() = default;
     // Fills slots 1..255 of a zeroed snapshot and starts a new "pressed since" period.
     virtual void read(KeyStateSnapshot& snapshot) = 0;
+    // A descriptor that turns readable when the key state may have changed since the last
+    // read; read() takes in everything waiting, so it is quiet again afterwards. -1: this
+    // source cannot tell, and is polled on the clock.
+    virtual int changeDescriptor() const { return -1; }
 };
 
-// Stands in when no source can work: no key is ever down.
+// Stands in when no source can work: no key is ever down, and nothing ever changes.
 class NoKeyStateSource : public KeyStateSource {
   public:
+    NoKeyStateSource();
+    ~NoKeyStateSource() override;
+    NoKeyStateSource(const NoKeyStateSource&) = delete;
+    NoKeyStateSource& operator=(const NoKeyStateSource&) = delete;
+
     void read(KeyStateSnapshot& snapshot) override;
+    int changeDescriptor() const override { return never_; }
+
+  private:
+    int never_;  // an event counter nobody writes
 };
 
 }  // namespace hotkeys

@@ -20,7 +20,7 @@ struct Row {
 // clang-format off
 constexpr Row kKeysymRows[] = {
     {XK_BackSpace, {0x08}}, {XK_Tab, {0x09}}, {XK_ISO_Left_Tab, {0x09}}, {XK_Clear, {0x0C}},
-    {XK_Return, {0x0D}}, {XK_Pause, {0x13}}, {XK_Caps_Lock, {0x14}}, {XK_Escape, {0x1B}},
+    {XK_Return, {0x0D}}, {XK_Pause, {vk::kPause}}, {XK_Caps_Lock, {0x14}}, {XK_Escape, {0x1B}},
     {XK_space, {0x20}}, {XK_Prior, {0x21}}, {XK_Next, {0x22}}, {XK_End, {0x23}},
     {XK_Home, {0x24}}, {XK_Left, {0x25}}, {XK_Up, {0x26}}, {XK_Right, {0x27}},
     {XK_Down, {0x28}}, {XK_Select, {0x29}}, {XK_Print, {0x2C}}, {XK_Execute, {0x2B}},
@@ -60,7 +60,7 @@ constexpr Row kLinuxKeyRows[] = {
     {KEY_SYSRQ, {0x2C}}, {KEY_RIGHTALT, {18, 0xA5}}, {KEY_HOME, {0x24}}, {KEY_UP, {0x26}},
     {KEY_PAGEUP, {0x21}}, {KEY_LEFT, {0x25}}, {KEY_RIGHT, {0x27}}, {KEY_END, {0x23}},
     {KEY_DOWN, {0x28}}, {KEY_PAGEDOWN, {0x22}}, {KEY_INSERT, {0x2D}}, {KEY_DELETE, {0x2E}},
-    {KEY_MUTE, {0xAD}}, {KEY_VOLUMEDOWN, {0xAE}}, {KEY_VOLUMEUP, {0xAF}}, {KEY_PAUSE, {0x13}},
+    {KEY_MUTE, {0xAD}}, {KEY_VOLUMEDOWN, {0xAE}}, {KEY_VOLUMEUP, {0xAF}}, {KEY_PAUSE, {vk::kPause}},
     {KEY_KPCOMMA, {0x6C}}, {KEY_LEFTMETA, {91}}, {KEY_RIGHTMETA, {92}}, {KEY_COMPOSE, {0x5D}},
     {KEY_SLEEP, {0x5F}}, {KEY_NEXTSONG, {0xB0}}, {KEY_PLAYPAUSE, {0xB3}},
     {KEY_PREVIOUSSONG, {0xB1}}, {KEY_STOPCD, {0xB2}}, {KEY_HELP, {0x2F}},

@@ -8,6 +8,7 @@
 namespace hotkeys {
 
 namespace vk {
+inline constexpr int kPause = 19;
 inline constexpr int kShift = 16;
 inline constexpr int kControl = 17;
 inline constexpr int kMenu = 18;  // Alt

@@ -54,6 +54,8 @@ X11KeySource::X11KeySource(_XDisplay* display, int xiOpcode, int xkbEventBase)
 
 X11KeySource::~X11KeySource() { XCloseDisplay(display_); }
 
+int X11KeySource::changeDescriptor() const { return ConnectionNumber(display_); }
+
 void X11KeySource::refreshMapping() {
     keys_ = {};
     int minCode = 0, maxCode = 0;
@@ -74,7 +76,8 @@ void X11KeySource::refreshMapping() {
 }
 
 void X11KeySource::drainEvents() {
-    // Only what has already arrived: XPending reads without blocking.
+    // Only what has already arrived: XPending reads without blocking. It empties the socket
+    // and the loop empties Xlib's queue, so the change descriptor is quiet afterwards.
     while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);

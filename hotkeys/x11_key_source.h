@@ -25,6 +25,8 @@ class X11KeySource : public KeyStateSource {
     X11KeySource& operator=(const X11KeySource&) = delete;
 
     void read(KeyStateSnapshot& snapshot) override;
+    // The connection's socket: readable when the server has sent key events.
+    int changeDescriptor() const override;
 
   private:
     X11KeySource(_XDisplay* display, int xiOpcode, int xkbEventBase);

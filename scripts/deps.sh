@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev libgl-dev libpng-dev libjpeg-dev libmpg123-dev libsdl2-dev libevdev-dev
     libx11-dev libxi-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils xdotool trayer twm imagemagick
+    xvfb xauth x11-utils xdotool trayer twm imagemagick linux-perf
     pulseaudio pulseaudio-utils mpg123 sox libsox-fmt-mp3 lame
     fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei
 )

@@ -2,15 +2,18 @@
 # again on exit. Sets DISPLAY, PULSE_SERVER and $state (a temporary directory).
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 fixtures=$here/../../tests/fixtures
-num=73
-while [ -e /tmp/.X$num-lock ]; do num=$((num + 1)); done
+# SB_BENCH_DISPLAY picks the display number; otherwise the first free one from 73.
+num=${SB_BENCH_DISPLAY:-73}
+if [ -z "${SB_BENCH_DISPLAY:-}" ]; then
+    while [ -e /tmp/.X$num-lock ]; do num=$((num + 1)); done
+fi
 state=$(mktemp -d)
 Xvfb :$num -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 "$fixtures/pulse.sh" start "$state/pulse" >/dev/null
 stop_servers() {
     [ -n "${prog:-}" ] && kill "$prog" 2>/dev/null && sleep 0.2
-    kill $xvfb
+    kill $xvfb 2>/dev/null || true  # one that never started must not leave pulse running
     "$fixtures/pulse.sh" stop "$state/pulse"
     rm -rf "$state"
 }

@@ -1,4 +1,5 @@
-// In-process figures of the hotkey path with the X11 source and the real 10 ms Qt timer:
+// In-process figures of the hotkey path with the X11 source and the real Qt poll timer
+// (polling on change, as the program does):
 //   hotkey_latency [presses]   key press (XTest) to the start of the fired entry's thread,
 //                              median, p99 and worst over N presses (default 200)
 //   hotkey_latency --idle S    CPU used by the poll alone over S seconds, % of one core
@@ -49,8 +50,7 @@ void measureLatency(int presses) {
     Display* keyboard = XOpenDisplay(nullptr);
     const KeyCode f9 = XKeysymToKeycode(keyboard, XK_F9);
     std::mt19937 random(42);
-    // Held and released for 20 to 40 ms, as fingers do: every phase of the tick, and never a
-    // press so short that it falls between two ticks (which a positive key code ignores).
+    // Held and released for 20 to 40 ms, as fingers do: every phase of a 10 ms tick.
     std::uniform_int_distribution<int> gap(20, 40);
     std::vector<double> latencies;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -1,8 +1,12 @@
-// Key press (XTest) to the start of the play sequence in the real program: the moment its
-// first audio library call of the sequence reaches the recording library's log, seen through
-// inotify. Median, p99 and worst over N presses of F9.
-//   program_hotkey_latency [presses]     (SB_BUILD_DIR: the build directory, default build)
-// Needs an X display; starts build/soundboard in a run directory of its own.
+// The real program's hotkeys, measured side by side in one run: the program as built (polls
+// when the key state changes) and the reference build that polls on the clock every 10 ms.
+//   program_hotkey_latency [presses]   key press (XTest) to the start of the play sequence:
+//                                      the moment its first audio library call reaches the
+//                                      recording library's log, seen through inotify. Median,
+//                                      p99 and worst over N presses of F9 (default 200).
+//   program_hotkey_latency --taps N    tap detection: N taps of F5 (default 50) for each of
+//                                      2, 5, 12 and 50 ms at random phases; plays / taps.
+// Needs an X display; SB_BUILD_DIR is the build directory (default build).
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -16,7 +20,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,8 +31,14 @@
 #include "tests/support/x11_client.h"
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 namespace {
+
+struct Build {
+    const char* label;
+    std::string program;
+};
 
 void drain(int fd) {
     char buffer[4096];
@@ -33,32 +46,39 @@ void drain(int fd) {
     }
 }
 
-}  // namespace
+int playsIn(const std::string& log) {
+    std::ifstream in(log);
+    int plays = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("BASS_StreamCreateFile", 0) == 0) ++plays;
+    return plays;
+}
 
-int main(int argc, char** argv) {
-    const int presses = argc > 1 ? std::atoi(argv[1]) : 200;
-    testsupport::X11Client x;
-    if (!x.ok()) {
-        std::fprintf(stderr, "program_hotkey_latency: needs an X display (DISPLAY)\n");
-        return 1;
-    }
-    testsupport::ProgramRunner run;
+// Starts the build with the recording library; its log's path, or "" when it did not come up.
+std::string start(testsupport::ProgramRunner& run, testsupport::X11Client& x) {
     run.install(testsupport::buildDir() + "/tests/recording_audiolib/librecording_bass.so",
                 ".bass.so");
     const std::string log = run.path("bass.log");
     close(open(log.c_str(), O_WRONLY | O_CREAT, 0644));
     if (!run.start({{"SB_BASS_LOG", log}}) || !x.findWindow("YY主持", 15000)) {
         std::fprintf(stderr, "the program did not come up:\n%s", run.stderrText().c_str());
-        return 1;
+        return "";
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(1s);
+    return log;
+}
 
+bool latency(const Build& build, testsupport::X11Client& x, int presses) {
+    testsupport::ProgramRunner run(build.program);
+    const std::string log = start(run, x);
+    if (log.empty()) return false;
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     inotify_add_watch(watch, log.c_str(), IN_MODIFY);
     Display* display = x.display();
     const KeyCode f9 = XKeysymToKeycode(display, XK_F9);
     std::mt19937 random(42);
-    std::uniform_int_distribution<int> gap(20, 40);  // lands at every phase of the tick
+    // Held and released for 20 to 40 ms, as fingers do: every phase of a 10 ms tick.
+    std::uniform_int_distribution<int> gapUs(20000, 40000);
     std::vector<double> latencies;
     for (int i = 0; i < presses; ++i) {
         drain(watch);
@@ -70,22 +90,72 @@ int main(int argc, char** argv) {
             latencies.push_back(
                 std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
         else
-            std::fprintf(stderr, "press %d played nothing\n", i);
-        std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
+            std::fprintf(stderr, "%s: press %d played nothing\n", build.label, i);
+        std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
         XTestFakeKeyEvent(display, f9, False, CurrentTime);
         XFlush(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
+        std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
     }
     close(watch);
     run.kill();
-    if (latencies.empty()) return 1;
+    if (latencies.empty()) return false;
     std::sort(latencies.begin(), latencies.end());
     auto at = [&](double q) {
         return latencies[std::min(latencies.size() - 1, std::size_t(q * latencies.size()))];
     };
-    std::printf(
-        "program: key press to start of the play sequence, %zu of %d presses: median %.2f ms, "
-        "p99 %.2f ms, worst %.2f ms\n",
-        latencies.size(), presses, at(0.5), at(0.99), latencies.back());
-    return 0;
+    std::printf("%-28s %4zu of %d presses   p50 %6.2f ms   p99 %6.2f ms   worst %6.2f ms\n",
+                build.label, latencies.size(), presses, at(0.5), at(0.99), latencies.back());
+    return true;
+}
+
+bool taps(const Build& build, testsupport::X11Client& x, int count) {
+    testsupport::ProgramRunner run(build.program);
+    const std::string log = start(run, x);
+    if (log.empty()) return false;
+    Display* display = x.display();
+    const KeyCode f5 = XKeysymToKeycode(display, XK_F5);
+    std::mt19937 random(7);
+    // 30 to 70 ms apart, in microseconds: the taps land at every phase of a 10 ms tick.
+    std::uniform_int_distribution<int> gapUs(30000, 70000);
+    std::printf("%-28s", build.label);
+    for (int ms : {2, 5, 12, 50}) {
+        const int before = playsIn(log);
+        for (int i = 0; i < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
+            XTestFakeKeyEvent(display, f5, True, CurrentTime);
+            XSync(display, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            XTestFakeKeyEvent(display, f5, False, CurrentTime);
+            XSync(display, False);
+        }
+        std::this_thread::sleep_for(500ms);
+        std::printf("   %2d ms: %2d/%d", ms, playsIn(log) - before, count);
+    }
+    std::printf("\n");
+    run.kill();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool tapMode = argc > 1 && std::strcmp(argv[1], "--taps") == 0;
+    const int count =
+        tapMode ? (argc > 2 ? std::atoi(argv[2]) : 50) : (argc > 1 ? std::atoi(argv[1]) : 200);
+    testsupport::X11Client x;
+    if (!x.ok()) {
+        std::fprintf(stderr, "program_hotkey_latency: needs an X display (DISPLAY)\n");
+        return 1;
+    }
+    const std::string dir = testsupport::buildDir();
+    const Build builds[] = {
+        {"polls on change (program)", dir + "/soundboard"},
+        {"polls on the clock (ref.)", dir + "/bench/soundboard_clock_poll"},
+    };
+    std::printf(tapMode ? "F5 taps: plays / taps\n"
+                        : "key press (XTest) to start of the play sequence\n");
+    bool ok = true;
+    for (const Build& build : builds)
+        ok = (tapMode ? taps(build, x, count) : latency(build, x, count)) && ok;
+    return ok ? 0 : 1;
 }

@@ -106,13 +106,15 @@ TEST(AudioCalls, StartUpInitialisesTheDefaultDeviceAfterTheDeviceLoop) {
 }
 
 TEST(AudioCalls, StartUpLeavesEveryStepDone) {
-    // Hotkeys: F1 to F12 in order.
+    // Hotkeys: F1 to F12 in order, then the stop key (Pause: no 配置.ini names another).
     const auto& entries = hotkeys::hotkeyTable().entries;
-    ASSERT_EQ(entries.size(), 12u);
+    ASSERT_EQ(entries.size(), 13u);
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(entries[i].id, 1000001 + i);
         EXPECT_EQ(entries[i].keyCode, 112 + i);
     }
+    EXPECT_EQ(entries[12].id, 1000013);
+    EXPECT_EQ(entries[12].keyCode, 19);
     // Slideshow: the first slide of each box, and 时钟1 running at 2500 ms.
     for (int box : {4, 5, 6}) {
         const std::string name = "图片框" + std::to_string(box);

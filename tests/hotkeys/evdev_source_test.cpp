@@ -2,12 +2,16 @@
 // repeats, releases, dropped events, devices that come, go or are no keyboard.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hotkeys/evdev_key_source.h"
 #include "tests/hotkeys/fake_evdev.h"
@@ -207,6 +211,49 @@ TEST_F(EvdevSourceTest, NoDeviceDirectoryMeansNoKeyboard) {
     EXPECT_EQ(source.keyboardCount(), 0u);
     const auto s = read(source);
     for (int k = 0; k < 256; ++k) EXPECT_EQ(s[k], 0) << k;
+}
+
+// The change descriptor wakes the poller: readable after anything a keyboard or the device
+// directory reports, quiet again once a read has taken it in, and quiet while nothing happens.
+TEST_F(EvdevSourceTest, ChangeDescriptorTellsEveryChangeAndIsQuietAfterARead) {
+    const int kbd = add("event0", kKeyboard);
+    EvdevKeySource source(dir_);
+    const int changes = source.changeDescriptor();
+    ASSERT_GE(changes, 0);
+    auto readable = [changes] {
+        pollfd p{changes, POLLIN, 0};
+        return poll(&p, 1, 0) == 1;
+    };
+    read(source);
+    EXPECT_FALSE(readable()) << "nothing happened";
+
+    const std::vector<std::pair<std::string, std::function<void()>>> changesToTell = {
+        {"press",
+         [&] {
+             send(kbd, {key(KEY_F5, 1), syn()});
+         }},
+        {"repeat",
+         [&] {
+             send(kbd, {key(KEY_F5, 2), syn()});
+         }},
+        {"release",
+         [&] {
+             send(kbd, {key(KEY_F5, 0), syn()});
+         }},
+        {"tap",
+         [&] {
+             send(kbd, {key(KEY_F1, 1), syn(), key(KEY_F1, 0), syn()});
+         }},
+        {"keyboard plugged in", [&] { add("event3", kKeyboard); }},
+        {"keyboard unplugged", [&] { unlink(path("event3").c_str()); }},
+    };
+    for (const auto& [what, change] : changesToTell) {
+        change();
+        EXPECT_TRUE(readable()) << what;
+        read(source);
+        EXPECT_FALSE(readable()) << "after the read that took in: " << what;
+    }
+    EXPECT_EQ(source.keyboardCount(), 1u);
 }
 
 }  // namespace

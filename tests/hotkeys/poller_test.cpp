@@ -1,5 +1,7 @@
 // The poller against scripted key states: which entries start a thread at which tick, in
-// which order, and what their `fired` flags are afterwards.
+// which order, and what their `fired` flags are afterwards. Every case runs twice: polled at
+// every tick, and polled on change (at once when the key state changes, then at every tick
+// only while the last snapshot held anything).
 
 #include <gtest/gtest.h>
 
@@ -10,11 +12,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "hotkeys/hotkey_poller.h"
 #include "hotkeys/hotkey_table.h"
+#include "hotkeys/poll_driver.h"
 #include "hotkeys/poll_timer.h"
 #include "tests/hotkeys/scripted_key_source.h"
 
@@ -49,6 +53,8 @@ struct PollerCase {
 
 void PrintTo(const PollerCase& c, std::ostream* os) { *os << c.name; }
 
+using PollerParam = std::tuple<PollerCase, PollMode>;
+
 // Threads started by the poller, in start order, and the actions as they ran.
 struct Log {
     std::mutex mutex;
@@ -59,7 +65,7 @@ struct Log {
 
 std::shared_ptr<Log> g_log;
 
-class PollerTest : public testing::TestWithParam<PollerCase> {
+class PollerTest : public testing::TestWithParam<PollerParam> {
   protected:
     void SetUp() override {
         createHotkeyTable();
@@ -87,7 +93,7 @@ class PollerTest : public testing::TestWithParam<PollerCase> {
 };
 
 TEST_P(PollerTest, FiresAsScripted) {
-    const PollerCase& c = GetParam();
+    const auto& [c, mode] = GetParam();
     for (const Registration& r : c.entries) {
         // The action only notes that it ran, with which id and on which thread.
         RegisterHotkey(
@@ -100,15 +106,30 @@ TEST_P(PollerTest, FiresAsScripted) {
     }
     ASSERT_EQ(hotkeyTable().entries.size(), c.entries.size());
 
+    // One tick is one period of the timer. On the clock the tick's snapshot is queued and
+    // read as it stands. On change the keyboard is set to the tick's states, so the source
+    // reports a change only where a real one would, and the tick polls at most once: at once
+    // when a change was reported, else by the timer if it still runs.
+    bool timerRunning = false;
+    PollDriver driver(mode, {[&] { timerRunning = true; }, [&] { timerRunning = false; }});
+    driver.begin();
     std::vector<std::int32_t> allStarts;
     for (std::size_t t = 0; t < c.ticks.size(); ++t) {
         const Tick& tick = c.ticks[t];
         KeyStateSnapshot snapshot{};
         for (auto [slot, state] : tick.keys) snapshot[slot] = state;
-        source_->push(snapshot);
+        if (mode == PollMode::kClock) {
+            source_->push(snapshot);
+            driver.onTick();
+        } else {
+            for (int slot = 1; slot < 256; ++slot) source_->set(slot, snapshot[slot]);
+            if (source_->changeWaiting())
+                driver.onChange();
+            else if (timerRunning)
+                driver.onTick();
+        }
 
         const std::size_t before = allStarts.size();
-        HotkeyPoller();
         {
             std::lock_guard lock(g_log->mutex);
             allStarts = g_log->starts;
@@ -119,6 +140,7 @@ TEST_P(PollerTest, FiresAsScripted) {
         for (const HotkeyEntry& e : hotkeyTable().entries) fired.push_back(e.fired);
         EXPECT_EQ(fired, tick.fired) << "tick " << t;
     }
+    EXPECT_FALSE(source_->changeWaiting());
     EXPECT_EQ(source_->pending(), 0u);
 
     // Every started thread runs its entry's action with the entry's id, off this thread.
@@ -183,13 +205,22 @@ const PollerCase kCases[] = {
     {"TableOrderNotKeyOrder", {{kF2}, {kF1}}, {
         {{{kF1, DP}, {kF2, DP}}, {kFirst, kSecond}, {1, 1}},
     }},
-    {"TapSeenOnlyAsLowBitFiresNegativeCodeAndClearsPositive", {{kF1}, {-kF1}}, {
+    // A short tap (pressed and released between two reads) counts as down for positive
+    // codes, once, and fires negative codes as it always did.
+    {"TapSeenOnlyAsLowBitFiresBothSignsOnce", {{kF1}, {-kF1}}, {
         {{{kF1, DP}}, {kFirst}, {1, 0}},
-        {{{kF1, P}}, {kSecond}, {0, 1}},
-        {{{kF1, P}}, {}, {0, 1}},           // no repeat for the negative code either
-        {{{kF1, DP}}, {kFirst}, {1, 0}},
+        {{{kF1, P}}, {kSecond}, {1, 1}},    // the press that was down already: used up
         {{}, {}, {0, 0}},
-        {{{kF1, P}}, {kSecond}, {0, 1}},
+        {{{kF1, P}}, {kFirst, kSecond}, {1, 1}},
+        {{{kF1, P}}, {}, {1, 1}},           // a second tap right after the first: no repeat
+        {{{kF1, DP}}, {}, {1, 0}},          // nor a press right after it
+        {{}, {}, {0, 0}},
+        {{{kF1, P}}, {kFirst, kSecond}, {1, 1}},
+    }},
+    {"TapMeetsTheModifierTest", {{kF1}, {kF1, 2}}, {
+        {{{kCtrl, D}, {kF1, P}}, {kSecond}, {1, 1}},
+        {{{kCtrl, D}}, {}, {0, 0}},
+        {{{kCtrl, P}, {kF1, P}}, {kFirst}, {1, 1}},  // only a modifier down now counts
     }},
     {"NegativeCodeChecksModifiersToo", {{-kF1, 2}}, {
         {{{kF1, P}}, {}, {1}},
@@ -217,8 +248,14 @@ const PollerCase kCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Poller, PollerTest, testing::ValuesIn(kCases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Poller, PollerTest,
+                         testing::Combine(testing::ValuesIn(kCases),
+                                          testing::Values(PollMode::kClock, PollMode::kOnChange)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param).name +
+                                    (std::get<1>(info.param) == PollMode::kClock ? "_OnTheClock"
+                                                                                 : "_OnChange");
+                         });
 
 }  // namespace
 }  // namespace hotkeys

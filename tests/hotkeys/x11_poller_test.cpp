@@ -1,5 +1,6 @@
 // The whole hotkey path in one process: the X11 source read by the poller on the real 10 ms
-// Qt timer, keys pressed through XTest at known points between ticks.
+// Qt timer, keys pressed through XTest at known points between ticks (polled on the clock),
+// and polled on change through the X connection's descriptor.
 
 // Qt and gtest before Xlib, whose macros (None, Bool, Status ...) would break them.
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 
 #include "hotkeys/hotkey_poller.h"
 #include "hotkeys/hotkey_table.h"
+#include "hotkeys/poll_timer.h"
 #include "hotkeys/x11_key_source.h"
 
 namespace hotkeys {
@@ -37,6 +39,7 @@ class ScriptedKeyboard : public KeyStateSource {
         if (auto step = afterRead_.find(reads_); step != afterRead_.end()) step->second();
     }
     int reads() const { return reads_; }
+    int changeDescriptor() const override { return source_->changeDescriptor(); }
 
   private:
     std::unique_ptr<X11KeySource> source_;
@@ -44,7 +47,7 @@ class ScriptedKeyboard : public KeyStateSource {
     int reads_ = 0;
 };
 
-TEST(HotkeysOverX11, TapBetweenTwoTicksFiresTheNegativeCodeAndAHoldThePositive) {
+TEST(HotkeysOverX11, TapBetweenTwoTicksFiresBothSignsAndAHoldThePositive) {
     int argc = 1;
     char name[] = "x11_poller_test";
     char* argv[] = {name, nullptr};
@@ -80,17 +83,78 @@ TEST(HotkeysOverX11, TapBetweenTwoTicksFiresTheNegativeCodeAndAHoldThePositive) 
     setThreadStarter(
         [&](const HotkeyAction&, std::int32_t id) { starts.emplace_back(script->reads(), id); });
     createHotkeyTable();
+    // Reads at known ticks: the clock, whether or not a key moves.
+    setPollMode(PollMode::kClock);
     ASSERT_EQ(RegisterHotkey([](std::int32_t) {}, 112, 0, 0, 0), 1000001);
     ASSERT_EQ(RegisterHotkey([](std::int32_t) {}, -112, 0, 0, 0), 1000002);
+    setPollMode(std::nullopt);
 
     QTimer::singleShot(5000, &application, &QCoreApplication::quit);  // gives up
     application.exec();
 
     EXPECT_EQ(script->reads(), 22);
-    const std::vector<std::pair<int, std::int32_t>> expected{{4, 1000002}, {11, 1000001}};
+    // The tap, seen at the next read as pressed and up, fires F1 once and -F1 too.
+    const std::vector<std::pair<int, std::int32_t>> expected{
+        {4, 1000001}, {4, 1000002}, {11, 1000001}};
     EXPECT_EQ(starts, expected);
 
     for (QTimer* timer : application.findChildren<QTimer*>()) delete timer;
+    setThreadStarter(nullptr);
+    installKeyStateSource(nullptr);
+    releaseHotkeyTable();
+    XCloseDisplay(keyboard);
+}
+
+// On change: idle, the X source is not read at all; a press is read as soon as the server
+// sends it; a held key is read every period; after the release the reads stop again.
+TEST(HotkeysOverX11, OnChangeReadsOnlyWhenTheKeyboardMoves) {
+    int argc = 1;
+    char name[] = "x11_poller_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    Display* keyboard = XOpenDisplay(nullptr);
+    ASSERT_NE(keyboard, nullptr);
+    const KeyCode f5 = XKeysymToKeycode(keyboard, XK_F5);
+    auto key = [&](bool down) {
+        XTestFakeKeyEvent(keyboard, f5, down, CurrentTime);
+        XSync(keyboard, False);
+    };
+    std::string why;
+    auto x11 = X11KeySource::open(nullptr, &why);
+    ASSERT_TRUE(x11) << why;
+    auto source =
+        std::make_unique<ScriptedKeyboard>(std::move(x11), std::map<int, std::function<void()>>{});
+    ScriptedKeyboard* reads = source.get();
+    installKeyStateSource(std::move(source));
+    std::vector<std::int32_t> starts;
+    setThreadStarter([&](const HotkeyAction&, std::int32_t id) { starts.push_back(id); });
+    createHotkeyTable();
+    ASSERT_EQ(RegisterHotkey([](std::int32_t) {}, 116, 0, 0, 0), 1000001);
+    ASSERT_EQ(pollDriver()->mode(), PollMode::kOnChange);
+    auto runFor = [&](int ms) {
+        QTimer::singleShot(ms, &application, &QCoreApplication::quit);
+        application.exec();
+    };
+
+    runFor(150);
+    const int idleReads = reads->reads();
+    runFor(300);
+    EXPECT_EQ(reads->reads(), idleReads) << "read while no key moved";
+
+    QTimer::singleShot(20, &application, [&] { key(true); });
+    runFor(60);
+    EXPECT_EQ(starts, std::vector<std::int32_t>{1000001});
+    const int pressReads = reads->reads();
+    runFor(200);
+    EXPECT_GE(reads->reads() - pressReads, 5) << "a held key is read every period";
+    QTimer::singleShot(0, &application, [&] { key(false); });
+    runFor(100);
+    const int releasedReads = reads->reads();
+    runFor(300);
+    EXPECT_EQ(reads->reads(), releasedReads) << "read on after the release";
+    EXPECT_EQ(starts, std::vector<std::int32_t>{1000001});
+
+    delete application.findChild<QObject*>(QStringLiteral("hotkeyPoll"));
     setThreadStarter(nullptr);
     installKeyStateSource(nullptr);
     releaseHotkeyTable();

@@ -21,7 +21,11 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
-ProgramRunner::ProgramRunner() { fs::copy_file(buildDir() + "/soundboard", path("soundboard")); }
+ProgramRunner::ProgramRunner() : ProgramRunner(buildDir() + "/soundboard") {}
+
+ProgramRunner::ProgramRunner(const std::string& program) {
+    fs::copy_file(program, path("soundboard"));
+}
 
 ProgramRunner::~ProgramRunner() {
     kill();

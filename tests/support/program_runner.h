@@ -14,8 +14,10 @@ namespace testsupport {
 
 class ProgramRunner {
   public:
-    // Makes a new, empty run directory under /tmp with a copy of the program in it.
+    // Makes a new, empty run directory under /tmp with a copy of the program in it: by default
+    // build/soundboard, or the executable `program` (a build of it for comparisons).
     ProgramRunner();
+    explicit ProgramRunner(const std::string& program);
     // Kills the program if it still runs and removes the directory; a sanitizer report on the
     // program's stderr fails the current test.
     ~ProgramRunner();

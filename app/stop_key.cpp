@@ -1,0 +1,18 @@
+#include "app/stop_key.h"
+
+#include "audio/clip_player.h"
+#include "audio/device_choice.h"
+#include "audio/settings_file.h"
+#include "hotkeys/stop_key.h"
+
+namespace app {
+
+void registerStopKey(const std::string& runDirectory) {
+    const std::string stored = audio::readProfileString(
+        audio::settingsFilePath(runDirectory), audio::kSettingsSection, hotkeys::kStopKeySetting);
+    // Runs on the hotkey's own thread, as the F-keys' play sequences do.
+    hotkeys::registerStopKey(hotkeys::stopKeyFromSetting(stored),
+                             [](std::int32_t) { audio::onStopClicked(); });
+}
+
+}  // namespace app

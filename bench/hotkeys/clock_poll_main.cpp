@@ -1,0 +1,11 @@
+// The reference for the hotkey benchmarks: the same program with its poll timer kept on the
+// clock, polling every 10 ms whether or not a key has moved, as before polls followed the key
+// state.
+
+#include "app/entry.h"
+#include "hotkeys/poll_timer.h"
+
+int main(int argc, char** argv) {
+    hotkeys::setPollMode(hotkeys::PollMode::kClock);
+    return app::run(argc, argv);
+}

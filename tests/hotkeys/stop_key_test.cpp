@@ -1,0 +1,90 @@
+// The stop key: the stored text read as a key number, and its registration after F1 to F12
+// from a real 配置.ini in a run directory.
+
+#include "hotkeys/stop_key.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/stop_key.h"
+#include "hotkeys/function_keys.h"
+#include "hotkeys/hotkey_table.h"
+#include "hotkeys/poll_timer.h"
+
+namespace hotkeys {
+namespace {
+
+struct SettingCase {
+    const char* text;
+    int key;
+};
+
+TEST(StopKey, StoredTextToKey) {
+    const SettingCase cases[] = {
+        {"", 19},     {"19", 19},    {"0", 0},     {"145", 145}, {" 20 ", 20},        {"\t7", 7},
+        {"255", 255}, {"256", 19},   {"1000", 19}, {"-1", 19},   {"-19", 19},         {"+5", 19},
+        {"abc", 19},  {"12abc", 19}, {"1 2", 19},  {"0x13", 19}, {"99999999999", 19},
+    };
+    for (const SettingCase& c : cases) EXPECT_EQ(stopKeyFromSetting(c.text), c.key) << c.text;
+}
+
+// Runs `text` as 配置.ini content (GBK bytes) through the start-up registration.
+class StopKeyStartUp : public testing::Test {
+  protected:
+    void SetUp() override {
+        char dir[] = "/tmp/sb_stop_key_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        createHotkeyTable();
+        setPollTimerStarter([](int) {});
+    }
+    void TearDown() override {
+        setPollTimerStarter(nullptr);
+        releaseHotkeyTable();
+        std::filesystem::remove_all(dir_);
+    }
+    // The key codes in the table after F1 to F12 and the stop key are registered.
+    std::vector<std::int32_t> registerWith(const char* settings) {
+        if (settings) std::ofstream(dir_ + "/配置.ini", std::ios::binary) << settings;
+        for (int key = 112; key <= 123; ++key) RegisterHotkey([](std::int32_t) {}, key, 0, 0, 0);
+        app::registerStopKey(dir_);
+        std::vector<std::int32_t> codes;
+        for (const HotkeyEntry& e : hotkeyTable().entries)
+            if (e.id > 1000012) codes.push_back(e.keyCode);
+        return codes;
+    }
+    std::string dir_;
+};
+
+// GBK: [设置] 停止键 通道
+#define SECTION "[\xC9\xE8\xD6\xC3]\r\n"
+#define STOP_KEY "\xCD\xA3\xD6\xB9\xBC\xFC"
+#define DEVICE "\xCD\xA8\xB5\xC0"
+
+TEST_F(StopKeyStartUp, NoFileMeansPause) {
+    EXPECT_EQ(registerWith(nullptr), std::vector<std::int32_t>{19});
+    EXPECT_EQ(hotkeyTable().entries.back().id, 1000013);
+}
+TEST_F(StopKeyStartUp, FileWithoutTheKeyMeansPause) {
+    EXPECT_EQ(registerWith(SECTION DEVICE "=2\r\n"), std::vector<std::int32_t>{19});
+}
+TEST_F(StopKeyStartUp, StoredKeyIsRegistered) {
+    EXPECT_EQ(registerWith(SECTION DEVICE "=2\r\n" STOP_KEY "=145\r\n"),
+              std::vector<std::int32_t>{145});
+}
+TEST_F(StopKeyStartUp, ZeroTurnsItOff) {
+    EXPECT_EQ(registerWith(SECTION STOP_KEY "=0\r\n"), std::vector<std::int32_t>{});
+}
+TEST_F(StopKeyStartUp, BadValueMeansPause) {
+    EXPECT_EQ(registerWith(SECTION STOP_KEY "=256\r\n"), std::vector<std::int32_t>{19});
+}
+TEST_F(StopKeyStartUp, KeyInAnotherSectionDoesNotCount) {
+    EXPECT_EQ(registerWith("[other]\r\n" STOP_KEY "=0\r\n"), std::vector<std::int32_t>{19});
+}
+
+}  // namespace
+}  // namespace hotkeys
