@@ -1,5 +1,6 @@
-// F1-F12 firing on hotkey threads of their own while the GUI thread plays and stops clips in the
-// whole window: every audio call sequence stays whole and follows the stream made before it.
+// F1-F12 and the stop key firing on hotkey threads of their own while the GUI thread plays and
+// stops clips in the whole window: every audio call sequence stays whole and follows the stream
+// made before it.
 // Also run under ThreadSanitizer, where the threads really cross.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "app/window_setup.h"
 #include "audio/bass_binding.h"
+#include "hotkeys/function_keys.h"
 #include "hotkeys/hotkey_poller.h"
 #include "hotkeys/hotkey_table.h"
 #include "tests/support/test_base.h"
@@ -51,11 +53,13 @@ TEST_F(HotkeyThreads, FireWhileTheGuiPlaysAndStops) {
     ASSERT_NE(play, nullptr);
     ASSERT_NE(stop, nullptr);
 
-    // Each round starts all twelve hotkey actions the way a press does, then clicks play and
-    // stop while they run.
+    // Each round starts every hotkey's action the way a press does (F1-F12 play, the stop key
+    // stops), then clicks play and stop while they run.
     constexpr int kRounds = 10;
     const auto& entries = hotkeys::hotkeyTable().entries;
-    ASSERT_EQ(entries.size(), 12u);
+    const int playKeys = static_cast<int>(hotkeys::kFunctionKeyBindings.size());
+    const int stopKeys = static_cast<int>(entries.size()) - playKeys;
+    ASSERT_EQ(stopKeys, 1) << "F1-F12 and the stop key";
     std::atomic<int> finished{0};
     for (int round = 0; round < kRounds; ++round) {
         for (const hotkeys::HotkeyEntry& entry : entries)
@@ -96,8 +100,8 @@ TEST_F(HotkeyThreads, FireWhileTheGuiPlaysAndStops) {
             ++stops;
         }
     }
-    EXPECT_EQ(plays, started + kRounds);
-    EXPECT_EQ(stops, kRounds);
+    EXPECT_EQ(plays, kRounds * (playKeys + 1));
+    EXPECT_EQ(stops, kRounds * (stopKeys + 1));
     hotkeys::releaseHotkeyTable();
 }
 
