@@ -5,8 +5,9 @@
 #               [RESOURCE_LOCK ...] [TIMEOUT s] [OWN_MAIN])
 # builds a GoogleTest executable (with gtest_main unless OWN_MAIN) and registers it. NEEDS x11
 # gives it DISPLAY of the test X server, NEEDS pulse gives it PULSE_SERVER of the test audio
-# server (two null sinks "Test Sink A", the default, and "Test Sink B"); tests that need either
-# part run one at a time.
+# server (two null sinks "Test Sink A", the default, and "Test Sink B"); NEEDS pulse pipewire
+# runs it a second time on PipeWire (cmake/pipewire_testing.cmake); tests that need either part
+# run one at a time.
 #
 # With SB_TEST_LABELS set, a test without one of those labels is neither built by default nor
 # registered. The label `tsan` marks the tests whose threads cross those of the GUI.
@@ -14,6 +15,7 @@
 set(SB_TEST_STATE_DIR ${CMAKE_BINARY_DIR}/test-state)
 set(SB_PULSE_DIR ${SB_TEST_STATE_DIR}/pulse)
 set(SB_PULSE_SERVER unix:${SB_PULSE_DIR}/native)
+include(${CMAKE_CURRENT_LIST_DIR}/pipewire_testing.cmake)
 
 # sb_test_selected(<out> <label>...): whether a test with these labels is part of this build.
 function(sb_test_selected out)
@@ -82,5 +84,8 @@ ignore_noninstrumented_modules=1:second_deadlock_stack=1")
     endif()
     if(locks)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
+    endif()
+    if("pipewire" IN_LIST T_NEEDS)
+        sb_add_pipewire_twin(${name})
     endif()
 endfunction()

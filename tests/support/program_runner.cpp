@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +51,10 @@ bool ProgramRunner::start(const std::map<std::string, std::string>& env) {
         auto eq = entry.find('=');
         if (eq != std::string::npos) all[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
+    // Each run directory gets a runtime folder of its own, so that runs of other tests (or of
+    // a user) never count as an already running copy; a test that wants two copies to meet
+    // gives them the same one.
+    all["XDG_RUNTIME_DIR"] = runtime_.path;  // beside the run directory, not in it
     for (const auto& [key, value] : env) all[key] = value;
     std::vector<std::string> entries;
     for (const auto& [key, value] : all) entries.push_back(key + "=" + value);

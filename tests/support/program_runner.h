@@ -29,7 +29,8 @@ class ProgramRunner {
     // Puts `source` into the run directory as `name` (e.g. a recording library as .bass.so).
     void install(const std::string& source, const std::string& name) const;
 
-    // Starts the program with the current environment plus `env`.
+    // Starts the program with the current environment plus `env`; XDG_RUNTIME_DIR is a
+    // folder of the run directory's own unless `env` names one.
     bool start(const std::map<std::string, std::string>& env = {});
     bool running();
     // Waits up to timeoutMs for the program to end; its exit status, or -1 (still running or
@@ -42,6 +43,7 @@ class ProgramRunner {
 
   private:
     TemporaryDirectory directory_;
+    TemporaryDirectory runtime_;  // XDG_RUNTIME_DIR of the program, mode 0700
     pid_t pid_ = -1;
     int status_ = -1;
     int signal_ = 0;
