@@ -11,8 +11,7 @@ namespace testsupport {
 TonePlayer::TonePlayer(const std::string& sink, double hz) {
     const std::string script =
         "exec sox -q -n -t raw -r 48000 -e signed -b 16 -c 2 - synth 600 sine " +
-        std::to_string(hz) +
-        " vol 0.3 | pacat --raw -d " + sink +
+        std::to_string(hz) + " vol 0.3 | pacat --raw -d " + sink +
         " --rate=48000 --channels=2 --format=s16le --latency-msec=20";
     const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
     // A group of its own, so the whole pipeline ends with it.
