@@ -1,5 +1,7 @@
 // The audio library module beside the program: written when missing, never replaced, mode
 // 0644 afterwards.
+#include "app/audio_module.h"
+
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -9,28 +11,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/audio_module.h"
+#include "tests/support/test_base.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char pattern[] = "/tmp/sb-module-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using TempDir = testsupport::TemporaryDirectory;
+using testsupport::readFile;
 
 mode_t modeOf(const std::string& path) {
     struct stat st {};
@@ -38,7 +26,7 @@ mode_t modeOf(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-const resources::Bytes kImage = resources::AudioLibraryImage().content();
+const resources::Bytes kImage = resources::audioLibraryImage().content();
 
 std::string imageText() { return {reinterpret_cast<const char*>(kImage.data()), kImage.size()}; }
 
@@ -95,6 +83,7 @@ TEST(AudioModule, UnwritableDirectoryIsIgnored) {
 }
 
 TEST(AudioModule, FullDiskLeavesNoCutShortModule) {
+    SB_SKIP_UNLESS_ROOT("mount a small file system");
     TempDir dir;
     // A file system far smaller than the module.
     ASSERT_EQ(mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=4k"), 0)

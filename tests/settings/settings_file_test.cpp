@@ -53,8 +53,8 @@ TEST(Gbk, ConvertsTheSettingsNames) {
 TEST(Gbk, TextWithoutGbkFormGivesQuestionMarks) {
     EXPECT_EQ(base::gbk::fromUtf8("a😀b"), "a?b");
     EXPECT_EQ(base::gbk::fromUtf8("a\xFF"
-                                   "b"),
-              "a?b");                              // not UTF-8
+                                  "b"),
+              "a?b");                             // not UTF-8
     EXPECT_EQ(base::gbk::toUtf8("a\x81"), "a?");  // cut-off GBK character
     EXPECT_EQ(base::gbk::toUtf8(std::string("x\0y", 3)), std::string("x\0y", 3));
 }
@@ -273,6 +273,7 @@ void expectOldFileWhole(const TempDir& dir, const std::string& path, const char*
 }  // namespace
 
 TEST(WriteProfileStringFaults, ReadOnlyFile) {
+    SB_SKIP_UNLESS_ROOT("set the immutable flag and hand files to another user");
     {
         TempDir dir;
         const std::string path = dir.file("配置.ini");
@@ -297,6 +298,7 @@ TEST(WriteProfileStringFaults, ReadOnlyFile) {
 }
 
 TEST(WriteProfileStringFaults, ReadOnlyDirectory) {
+    SB_SKIP_UNLESS_ROOT("set the immutable flag, hand files to another user and mount");
     {
         TempDir dir;
         const std::string path = dir.file("配置.ini");
@@ -332,6 +334,7 @@ TEST(WriteProfileStringFaults, ReadOnlyDirectory) {
 }
 
 TEST(WriteProfileStringFaults, FullDisk) {
+    SB_SKIP_UNLESS_ROOT("mount a small file system");
     ASSERT_TRUE(privateMounts()) << "no mount namespace: " << strerror(errno);
     TempDir dir;
     Tmpfs fs(dir.path, "size=64k");
