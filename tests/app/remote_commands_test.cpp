@@ -6,24 +6,21 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QSlider>
-#include <filesystem>
 #include <map>
 #include <optional>
 
 #include "app/remote_control.h"
 #include "app/single_instance.h"
+#include "tests/support/test_base.h"
 #include "ui/main_window.h"
 #include "ui/tray.h"
 
 namespace {
 
-class RemoteCommands : public testing::Test {
+class RemoteCommands : public testsupport::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/sb-remote-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        instance = std::make_unique<app::SingleInstance>(dir);
+        instance = std::make_unique<app::SingleInstance>(temporary.path);
         ASSERT_EQ(instance->role(), app::SingleInstance::Role::First);
         app::addRemoteCommands(*instance, window);
         for (const char* name : {"按钮1", "按钮3", "按钮54", "按钮90", "超级按钮1"}) {
@@ -35,11 +32,6 @@ class RemoteCommands : public testing::Test {
         ASSERT_NE(slider, nullptr);
         slider->setValue(50);
     }
-    void TearDown() override {
-        instance.reset();
-        std::filesystem::remove_all(dir);
-    }
-    std::string dir;
     ui::MainWindow window;
     std::unique_ptr<app::SingleInstance> instance;
     std::map<std::string, int> clicks;
@@ -102,10 +94,4 @@ TEST(RemoteNumbers, OnlyPlainNumbersInRange) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(app::parseBoundedNumber(row.text, row.low, row.high), row.value) << row.text;
-}
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
 }

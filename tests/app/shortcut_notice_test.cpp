@@ -9,29 +9,24 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "hotkeys/source_choice.h"
+#include "tests/support/test_base.h"
 #include "ui/main_window.h"
 
 namespace {
 
-class ShortcutNotice : public testing::Test {
+// The temporary directory stands for an input directory without a readable device.
+class ShortcutNotice : public testsupport::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/sb-no-input-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        inputDir = pattern;
         setenv("WAYLAND_DISPLAY", "wayland-test", 1);
         unsetenv("DISPLAY");
     }
-    void TearDown() override {
-        unsetenv("WAYLAND_DISPLAY");
-        std::filesystem::remove_all(inputDir);
-    }
-    std::string inputDir;
+    void TearDown() override { unsetenv("WAYLAND_DISPLAY"); }
+    const std::string& inputDir = temporary.path;
 };
 
 }  // namespace
@@ -84,10 +79,4 @@ TEST_F(ShortcutNotice, ReadmeHasTheSectionItPointsTo) {
     for (const char* part : {"soundboard --play", "soundboard --stop", "Settings → Keyboard",
                              "Custom Shortcuts", "System Settings"})
         EXPECT_NE(section.find(part), std::string::npos) << part;
-}
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
 }

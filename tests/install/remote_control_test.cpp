@@ -23,6 +23,7 @@
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/sink_recorder.h"
+#include "tests/support/test_base.h"
 #include "tests/support/x11_client.h"
 
 using namespace std::chrono_literals;
@@ -244,7 +245,7 @@ TEST_F(RemoteControl, GarbageAndHangUpsLeaveItPlayingAndAnswering) {
 }
 
 TEST_F(RemoteControl, PeerOfAnotherUserIsRefused) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the sending command as nobody";
+    SB_SKIP_UNLESS_ROOT("run the sending command as nobody");
     // The socket and its folder opened up on purpose, so that only the peer check stands in
     // the way; and a copy of the program that nobody may run.
     chmod(runtime.path.c_str(), 0755);
