@@ -84,7 +84,9 @@ void PulseOutput::played(bool alone) {
     const bool connected = link_.readyContext() != nullptr;
     if (streamReady_) {
         if (corked_) {
-            write(attr_.tlength, true);
+            // The queue was emptied when the stream was corked: one request's worth starts
+            // the sound, and the server asks this thread's main loop for the rest at once.
+            write(attr_.minreq, true);
             cork(false);
         } else if (alone) {
             // Only a tail is queued: start the new sound now rather than behind it.

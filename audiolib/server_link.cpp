@@ -35,7 +35,7 @@ ServerLink& ServerLink::instance() {
 ServerLink::ServerLink() {
     loop_ = pa_threaded_mainloop_new();
     api_ = pa_threaded_mainloop_get_api(loop_);
-    pa_threaded_mainloop_set_name(loop_, "sb-audio");
+    pa_threaded_mainloop_set_name(loop_, "audio-server");
     pa_threaded_mainloop_start(loop_);
     pa_threaded_mainloop_lock(loop_);
     connect();

@@ -358,19 +358,19 @@ int main(int argc, char** argv) {
         // Idle: initialised, nothing played yet, then after a play has ended.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         double c0 = processCpuSeconds(), w0 = wallSeconds();
-        long s0 = threadSwitches("sb-audio");
+        long s0 = threadSwitches("audio-server");
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 2));
-        long s1 = threadSwitches("sb-audio");
+        long s1 = threadSwitches("audio-server");
         double idle = (processCpuSeconds() - c0) / (wallSeconds() - w0);
         double idleWakeups = double(s1 - s0) / (wallSeconds() - w0);
 
         BASS_ChannelPlay(h, 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         c0 = processCpuSeconds(), w0 = wallSeconds();
-        long p0 = threadSwitches("sb-audio");
+        long p0 = threadSwitches("audio-server");
         std::this_thread::sleep_for(
             std::chrono::duration<double>(std::min(seconds, clipSeconds - 1)));
-        long p1 = threadSwitches("sb-audio");
+        long p1 = threadSwitches("audio-server");
         double playing = (processCpuSeconds() - c0) / (wallSeconds() - w0);
         double playingWakeups = double(p1 - p0) / (wallSeconds() - w0);
         BASS_ChannelStop(h);

@@ -1,6 +1,7 @@
 #pragma once
-// Control over the test audio server (tests/fixtures/pulse.sh, state in SB_PULSE_DIR) for the
-// tests that take it away and bring it back, or take a sink away and bring it back.
+// Control over the test audio server (tests/fixtures/pulse.sh or pipewire.sh, state in
+// SB_PULSE_DIR) for the tests that take it away and bring it back, or take a sink away and
+// bring it back.
 
 #include <string>
 
