@@ -36,7 +36,7 @@ constexpr double kSilence = 0.001;  // -60 dBFS
 constexpr double kSound = 0.01;
 // 组合框1 in the client area; its items: Default, Test Sink A, Test Sink B.
 constexpr int kComboLeft = 184, kComboTop = 354, kComboWidth = 208;
-constexpr int kItems = 3, kItemSinkB = 2;
+constexpr int kItems = 4, kItemSinkB = 2;  // Default, A, B, the virtual microphone
 constexpr int kShortClip = 3;
 
 std::string storedFile(const std::string& number) {
