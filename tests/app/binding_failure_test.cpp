@@ -2,6 +2,7 @@
 // the module file and the function, the same line on stderr, then exit status 1.
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,10 @@ const BadModule kBadModules[] = {
     {"missing_module",
      // A directory of that name is never replaced, and no libbass.so is on the search path.
      [](const ProgramRunner& run) { fs::create_directory(run.path(".bass.so")); },
+     "BASS_GetDeviceInfo"},
+    {"fifo",
+     // Opening a FIFO for reading would wait for a writer that never comes.
+     [](const ProgramRunner& run) { mkfifo(run.path(".bass.so").c_str(), 0644); },
      "BASS_GetDeviceInfo"},
 };
 
