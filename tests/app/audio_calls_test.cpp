@@ -1,5 +1,5 @@
 // The program's audio calls, seen through the recording audio library loaded the real way:
-// copied as .bass.so into a run directory and bound on first use.
+// linked as .bass.so into a run directory and bound on first use.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -169,7 +169,8 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/sb-calls-XXXXXX";
     g_runDir = mkdtemp(pattern);
     g_log = g_runDir + "/calls.log";
-    fs::copy_file(
+    // A link: the creation handler replaces a regular file there that is not its own module.
+    fs::create_symlink(
         std::string(std::getenv("SB_BUILD_DIR")) + "/tests/recording_audiolib/librecording_bass.so",
         g_runDir + "/.bass.so");
     setenv("SB_BASS_LOG", g_log.c_str(), 1);
