@@ -5,7 +5,8 @@
 #include <QSlider>
 
 #include "app/audio_module.h"
-#include "app/device_list.h"
+#include "app/device_setting.h"
+#include "app/file_locations.h"
 #include "app/stop_key.h"
 #include "audio/bass_binding.h"
 #include "audio/clip_player.h"
@@ -20,14 +21,20 @@ namespace app {
 
 void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory) {
     void* handle = reinterpret_cast<void*>(window.winId());
+    // Beside the program, or per user where its folder cannot be written.
+    const FileLocations files = fileLocationsFor(runDirectory);
 
-    // The audio library module beside the program.
-    writeAudioModule(audio::bass::modulePath(), resources::AudioLibraryImage().content());
+    // The audio library module beside the program. Where the folder cannot be written,
+    // nothing is written: the module path already names the installed library or the image
+    // in memory.
+    if (files.portable)
+        writeAudioModule(audio::bass::modulePath(), resources::AudioLibraryImage().content());
 
     // Hotkeys F1 to F12, each playing its button's clip; the first registration starts the
     // poll timer. Then the stop key, which runs the stop button's handler.
     hotkeys::registerFunctionKeys([](int button) { audio::onClipButtonClicked(button); });
-    registerStopKey(runDirectory);
+    // Its setting is read from 配置.ini wherever this run keeps it.
+    registerStopKey(files.settingsDirectory);
 
     // Visual style: the XP-like skin, colour scheme 3.
     ui::applySkin(3);
@@ -42,8 +49,8 @@ void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory
     // Tray icon.
     ui::installTrayIcon(window);
 
-    // Output device and audio output.
-    installDeviceChoice(window.control<QComboBox>("组合框1"), handle, runDirectory);
+    // Output device and audio output; a choice that cannot be stored is reported.
+    installDeviceSetting(window.control<QComboBox>("组合框1"), handle, files);
 
     // Volume: full level, the slider at its right end; setting it raises no slider event.
     audio::setPlaybackVolume(1.0f);

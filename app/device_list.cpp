@@ -36,8 +36,8 @@ void chooseOutputDeviceAtStart(QComboBox* list, void* window, const std::string&
     selectItem(list, static_cast<long long>(*stored) - 1);
 }
 
-void onDeviceChosen(QComboBox* list, void* window, const std::string& runDirectory) {
-    audio::switchOutput(list->itemData(list->currentIndex()).toInt(), window, runDirectory);
+bool onDeviceChosen(QComboBox* list, void* window, const std::string& runDirectory) {
+    return audio::switchOutput(list->itemData(list->currentIndex()).toInt(), window, runDirectory);
 }
 
 void installDeviceChoice(QComboBox* list, void* window, const std::string& runDirectory) {

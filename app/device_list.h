@@ -17,7 +17,7 @@ void installDeviceChoice(QComboBox* list, void* window, const std::string& runDi
 // Device loop, stored number, Init and selection. Never writes the settings file.
 void chooseOutputDeviceAtStart(QComboBox* list, void* window, const std::string& runDirectory);
 // A user's choice (also of the item already selected): Free, Init on the item's device,
-// store its number.
-void onDeviceChosen(QComboBox* list, void* window, const std::string& runDirectory);
+// store its number. False when the number could not be stored (errno tells why).
+bool onDeviceChosen(QComboBox* list, void* window, const std::string& runDirectory);
 
 }  // namespace app

@@ -6,9 +6,16 @@
 #include <QMetaObject>
 #include <QThread>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "app/audio_module.h"
+#include "app/command_line.h"
+#include "app/desktop_identity.h"
+#include "app/file_locations.h"
+#include "app/memory_module.h"
 #include "app/run_directory.h"
+#include "app/single_instance.h"
 #include "app/window_setup.h"
 #include "audio/bass_binding.h"
 #include "hotkeys/hotkey_poller.h"
@@ -20,6 +27,18 @@
 namespace app {
 
 namespace {
+
+// How long a second start waits for the running copy to answer.
+constexpr int kShowTimeoutMs = 900;
+
+// A second start: the running copy brings its window to the front; this one ends.
+int showRunningCopy(const SingleInstance& instance) {
+    if (instance.send("show", kShowTimeoutMs).rfind("ok", 0) != 0) {
+        std::fprintf(stderr, "%s: already running (%s), but it did not answer\n", kProgramName,
+                     instance.socketPath().c_str());
+    }
+    return 0;
+}
 
 // A bind failure shows a modal error box on the GUI thread, whichever thread failed.
 void showBindFailure(const std::string& title, const std::string& message) {
@@ -37,10 +56,31 @@ void showBindFailure(const std::string& title, const std::string& message) {
 }  // namespace
 
 int run(int argc, char** argv) {
-    QApplication application(argc, argv);
+    // Before the toolkit starts, so that none of this needs a display: where the files live,
+    // the command line, and whether a copy runs already.
+    FileLocations files = findFileLocations(executableDirectory());
+    if (const int status = answerCommandLine(parseCommandLine(argc, argv), files); status >= 0)
+        return status;
+    auto instance = std::make_unique<SingleInstance>();
+    if (instance->role() == SingleInstance::Role::Second) return showRunningCopy(*instance);
+    if (instance->role() == SingleInstance::Role::Unknown) {
+        std::fprintf(stderr, "%s: no runtime folder to check for a running copy in\n",
+                     kProgramName);
+    }
+    if (files.moduleFile.empty()) {
+        // Installed without its private library: the embedded module, loaded from memory.
+        files.moduleFile = audioModuleInMemory(resources::AudioLibraryImage().content());
+        if (files.moduleFile.empty()) files.moduleFile = files.runDirectory + "/" + kModuleFileName;
+    }
+    setFileLocations(files);
+
+    // Every option has been answered above; the toolkit takes none.
+    int toolkitArgc = 1;
+    QApplication application(toolkitArgc, argv);
     const std::string& runDir = fixRunDirectory();
-    audio::bass::setModulePath(runDir + "/" + kModuleFileName);
+    audio::bass::setModulePath(files.moduleFile);
     audio::bass::setFailureReporter(showBindFailure);
+    setDesktopIdentity(runDir);
 
     hotkeys::createHotkeyTable();
     // Where the poller reads the keys from: X11, or evdev under Wayland.
@@ -51,8 +91,15 @@ int run(int argc, char** argv) {
     application.setQuitOnLastWindowClosed(false);
     setUpMainWindow(*window, runDir);
     window->show();
+    // Requests of later starts (and any that came while the window was being made).
+    instance->addCommand("show", [window](std::string_view) {
+        bringToFront(*window);
+        return std::string("ok");
+    });
+    instance->listen();
     const int status = application.exec();
-    delete window;  // takes the tray icon with it
+    delete window;     // takes the tray icon with it
+    instance.reset();  // removes the socket
     // Hotkey and banner threads are neither waited for nor stopped: ending the process here,
     // without running static destructors under them, keeps them from touching anything torn
     // down.

@@ -80,11 +80,11 @@ std::optional<int> storedDeviceNumber(const std::string& runDirectory) {
 
 void openOutput(int device, void* window) { bass::Init(device, kFrequency, 0, window, nullptr); }
 
-void switchOutput(int device, void* window, const std::string& runDirectory) {
+bool switchOutput(int device, void* window, const std::string& runDirectory) {
     bass::Free();
     openOutput(device, window);
-    writeProfileString(settingsFilePath(runDirectory), kSettingsSection, kDeviceKey,
-                       std::to_string(device));
+    return writeProfileString(settingsFilePath(runDirectory), kSettingsSection, kDeviceKey,
+                              std::to_string(device));
 }
 
 }  // namespace audio

@@ -32,7 +32,8 @@ std::optional<int> storedDeviceNumber(const std::string& runDirectory);
 // Initialises audio output on `device` (-1: the default device); `window` goes to the library.
 void openOutput(int device, void* window);
 
-// A user's choice: frees the output, opens it on `device` and stores the number.
-void switchOutput(int device, void* window, const std::string& runDirectory);
+// A user's choice: frees the output, opens it on `device` and stores the number. False when
+// the number could not be stored (errno tells why).
+bool switchOutput(int device, void* window, const std::string& runDirectory);
 
 }  // namespace audio

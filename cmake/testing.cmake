@@ -5,11 +5,13 @@
 #               [RESOURCE_LOCK ...] [TIMEOUT s] [OWN_MAIN])
 # builds a GoogleTest executable (with gtest_main unless OWN_MAIN) and registers it. NEEDS x11 gives it DISPLAY of the test X
 # server, NEEDS pulse gives it PULSE_SERVER of the test audio server (two null sinks "Test Sink
-# A", the default, and "Test Sink B"); tests that need either part run one at a time.
+# A", the default, and "Test Sink B"); NEEDS pulse pipewire runs it a second time on PipeWire
+# (cmake/pipewire_testing.cmake); tests that need either part run one at a time.
 
 set(SB_TEST_STATE_DIR ${CMAKE_BINARY_DIR}/test-state)
 set(SB_PULSE_DIR ${SB_TEST_STATE_DIR}/pulse)
 set(SB_PULSE_SERVER unix:${SB_PULSE_DIR}/native)
+include(${CMAKE_CURRENT_LIST_DIR}/pipewire_testing.cmake)
 
 function(sb_add_test name)
     cmake_parse_arguments(T "OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;NEEDS;ENV;RESOURCE_LOCK" ${ARGN})
@@ -51,5 +53,8 @@ function(sb_add_test name)
     endif()
     if(locks)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
+    endif()
+    if("pipewire" IN_LIST T_NEEDS)
+        sb_add_pipewire_twin(${name})
     endif()
 endfunction()

@@ -9,7 +9,10 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool trayer twm imagemagick linux-perf
     pulseaudio pulseaudio-utils mpg123 sox libsox-fmt-mp3 lame
+    pipewire pipewire-pulse wireplumber dbus-daemon
+    clang libclang-rt-14-dev
     fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei
+    dpkg-dev lintian desktop-file-utils appstream groff-base
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +39,7 @@ ProgramRunner::~ProgramRunner() {
     kill();
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
+    fs::remove_all(dir_ + "-runtime", ignored);
 }
 
 void ProgramRunner::install(const std::string& source, const std::string& name) const {
@@ -54,6 +57,12 @@ bool ProgramRunner::start(const std::map<std::string, std::string>& env) {
         auto eq = entry.find('=');
         if (eq != std::string::npos) all[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
+    // Each run directory gets a runtime folder of its own, so that runs of other tests (or of
+    // a user) never count as an already running copy; a test that wants two copies to meet
+    // gives them the same one.
+    const std::string runtime = dir_ + "-runtime";  // beside the run directory, not in it
+    if (mkdir(runtime.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    all["XDG_RUNTIME_DIR"] = runtime;
     for (const auto& [key, value] : env) all[key] = value;
     std::vector<std::string> entries;
     for (const auto& [key, value] : all) entries.push_back(key + "=" + value);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 
 extern char** environ;
 
@@ -20,9 +21,12 @@ bool SinkRecorder::start() {
     if (pipe(fds) != 0) return false;
     std::string device = sink_ + ".monitor";
     std::string rate = std::to_string(kRate);
+    // Both channels, made mono here: servers differ in how they mix stereo down to one channel
+    // (PulseAudio takes the mean, PipeWire keeps the power, 3 dB louder), and levels must read
+    // the same on either.
     std::vector<std::string> args = {
         "parec",          "-d",           device,           "--raw",
-        "--format=s16le", "--channels=1", "--rate=" + rate, "--latency-msec=10"};
+        "--format=s16le", "--channels=2", "--rate=" + rate, "--latency-msec=10"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -52,20 +56,25 @@ bool SinkRecorder::start() {
 }
 
 void SinkRecorder::readLoop(int fd) {
+    constexpr size_t kFrame = 2 * sizeof(int16_t);  // left, right
     std::vector<char> buf(4096);
     size_t carry = 0;
     for (;;) {
         ssize_t n = read(fd, buf.data() + carry, buf.size() - carry);
         if (n <= 0) break;
         size_t have = carry + static_cast<size_t>(n);
-        size_t whole = have / 2;
+        size_t frames = have / kFrame;
         {
             std::lock_guard lock(mutex_);
-            auto* p = reinterpret_cast<const int16_t*>(buf.data());
-            samples_.insert(samples_.end(), p, p + whole);
+            for (size_t i = 0; i < frames; ++i) {
+                int16_t left, right;
+                std::memcpy(&left, buf.data() + i * kFrame, sizeof left);
+                std::memcpy(&right, buf.data() + i * kFrame + sizeof left, sizeof right);
+                samples_.push_back(static_cast<int16_t>((int(left) + int(right)) / 2));
+            }
         }
-        carry = have % 2;
-        if (carry) buf[0] = buf[have - 1];
+        carry = have - frames * kFrame;
+        std::memmove(buf.data(), buf.data() + frames * kFrame, carry);
     }
     close(fd);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Records a PulseAudio sink's monitor with parec while a test runs, as mono 16-bit PCM.
+// Records a sink's monitor with parec while a test runs (PulseAudio, or PipeWire through
+// pipewire-pulse), as mono 16-bit PCM: the mean of the two channels.
 
 #include <sys/types.h>
 

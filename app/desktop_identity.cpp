@@ -1,0 +1,63 @@
+#include "app/desktop_identity.h"
+
+#include <sys/stat.h>
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QWidget>
+
+#include "app/file_locations.h"
+#include "resources/store.h"
+
+#ifndef SB_ICONS_FROM_BINDIR
+#define SB_ICONS_FROM_BINDIR "../share/icons/hicolor"
+#endif
+
+namespace app {
+
+namespace {
+
+// The sizes the window itself carries (_NET_WM_ICON on X11). Task bars and window lists draw
+// at most 64 px from it; larger pictures would cost start-up time (each is decoded and sent to
+// the X server before the window is shown), and launchers take those from the theme through
+// the .desktop file anyway.
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64};
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+QIcon applicationIcon(const std::string& runDirectory) {
+    QIcon icon;
+    // Only the file names are taken here; each picture is read when first drawn.
+    for (int size : kIconSizes) {
+        const std::string path = runDirectory + "/" SB_ICONS_FROM_BINDIR "/" +
+                                 std::to_string(size) + "x" + std::to_string(size) + "/apps/" +
+                                 kProgramName + ".png";
+        if (isRegularFile(path)) icon.addFile(QString::fromStdString(path), QSize(size, size));
+    }
+    if (!icon.isNull()) return icon;
+    const resources::Bytes image = resources::TrayIconImage().content();
+    QPixmap picture;
+    if (picture.loadFromData(image.data(), static_cast<uint>(image.size()), "ICO"))
+        icon.addPixmap(picture);
+    return icon;
+}
+
+void setDesktopIdentity(const std::string& runDirectory) {
+    QGuiApplication::setApplicationName(kProgramName);
+    QGuiApplication::setDesktopFileName(kDesktopId);
+    QGuiApplication::setWindowIcon(applicationIcon(runDirectory));
+}
+
+void bringToFront(QWidget& window) {
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+}  // namespace app

@@ -1,0 +1,61 @@
+#include "app/device_setting.h"
+
+#include <QComboBox>
+#include <QTimer>
+#include <QToolTip>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/device_list.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kNoticeDelayMs = 300;
+
+void reportSave(QComboBox* list, const QString& normalTip, const std::string& path, bool saved,
+                int error) {
+    if (saved) {
+        list->setToolTip(normalTip);
+        return;
+    }
+    const std::string text = saveFailureText(path, error);
+    std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
+    std::fflush(stderr);
+    const QString notice = QString::fromStdString(text);
+    list->setToolTip(notice);
+    // Also shown at the list without waiting for the pointer to rest there, once the dropped
+    // list has closed (its closing would take a tip shown now away); it goes by itself and
+    // blocks nothing.
+    QTimer::singleShot(kNoticeDelayMs, list, [list, notice] {
+        if (list->toolTip() == notice)
+            QToolTip::showText(list->mapToGlobal(QPoint(0, list->height())), notice, list);
+    });
+}
+
+}  // namespace
+
+std::string saveFailureText(const std::string& path, int error) {
+    return "设置未能保存 (settings not saved): " + path + ": " + std::strerror(error);
+}
+
+void installDeviceSetting(QComboBox* list, void* window, const FileLocations& files) {
+    chooseOutputDeviceAtStart(list, window, files.settingsDirectory);
+    const QString normalTip = list->toolTip();
+    QObject::connect(list, &QComboBox::activated, list, [list, window, files, normalTip](int) {
+        const bool folder = makeSettingsDirectory(files);
+        const int folderError = errno;
+        errno = 0;
+        bool saved = onDeviceChosen(list, window, files.settingsDirectory);
+        int error = errno;
+        if (!folder) {
+            saved = false;
+            error = folderError;
+        }
+        reportSave(list, normalTip, files.settingsFile, saved, error ? error : EIO);
+    });
+}
+
+}  // namespace app

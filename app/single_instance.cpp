@@ -1,0 +1,259 @@
+#include "app/single_instance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "app/file_locations.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kMaxConnections = 8;
+constexpr int kConnectionTimeoutMs = 2000;
+
+bool fillAddress(const std::string& path, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// A private folder of the user's own: a directory, not a link, owned by the user, closed to
+// everybody else.
+bool isOwnPrivateDirectory(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+
+int connectTo(const std::string& path) {
+    sockaddr_un address;
+    if (!fillAddress(path, address)) return -1;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The state of one connection being served.
+struct Connection : QObject {
+    int fd = -1;
+    std::string request;
+    QSocketNotifier* notifier = nullptr;
+    void end() {
+        // Off before its socket is closed; deleted later, as this may run in its own signal.
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+        notifier = nullptr;
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    ~Connection() override { end(); }
+};
+
+}  // namespace
+
+std::string runtimeDirectory() {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (xdg && xdg[0] == '/') return xdg;
+    const std::string dir = "/tmp/" + std::string(kProgramName) + "-" + std::to_string(getuid());
+    mkdir(dir.c_str(), 0700);
+    return isOwnPrivateDirectory(dir) ? dir : std::string();
+}
+
+SingleInstance::SingleInstance(std::string directory) {
+    if (directory.empty()) directory = runtimeDirectory();
+    if (directory.empty()) return;
+    const std::string base = directory + "/" + kProgramName;
+    socketPath_ = base + ".socket";
+    lockFd_ = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd_ < 0) return;
+    if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        role_ = errno == EWOULDBLOCK ? Role::Second : Role::Unknown;
+        return;
+    }
+    // The lock is ours: whatever socket is there was left by a copy that ended without
+    // removing it.
+    sockaddr_un address;
+    if (!fillAddress(socketPath_, address)) return;
+    unlink(socketPath_.c_str());
+    listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listenFd_ < 0) return;
+    // Made with mode 0600 from the start, not narrowed after the fact. Nothing else runs yet,
+    // so changing the process's umask for the one call is safe.
+    const mode_t previous = umask(0177);
+    const bool bound = bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    umask(previous);
+    if (!bound || ::listen(listenFd_, kMaxConnections) != 0) {
+        close(listenFd_);
+        listenFd_ = -1;
+        return;
+    }
+    role_ = Role::First;
+}
+
+SingleInstance::~SingleInstance() {
+    owner_.reset();  // notifiers first, then the sockets they watch
+    if (listenFd_ >= 0) {
+        close(listenFd_);
+        unlink(socketPath_.c_str());  // still held under the lock: it is ours
+    }
+    if (lockFd_ >= 0) close(lockFd_);
+}
+
+std::string SingleInstance::send(std::string_view request, int timeoutMs) const {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto left = [&] {
+        return int(std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                   .count()));
+    };
+    // The first copy may have taken the lock a moment ago and not be listening yet.
+    int fd = -1;
+    while ((fd = connectTo(socketPath_)) < 0 && left() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (fd < 0) return {};
+    std::string line(request);
+    line += '\n';
+    std::string reply;
+    if (writeAll(fd, line)) {
+        shutdown(fd, SHUT_WR);
+        char buffer[kMaxRequestBytes];
+        while (reply.find('\n') == std::string::npos && reply.size() < kMaxRequestBytes) {
+            pollfd p{fd, POLLIN, 0};
+            const int ready = poll(&p, 1, left());
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            reply.append(buffer, std::size_t(n));
+        }
+    }
+    close(fd);
+    const std::size_t end = reply.find('\n');
+    if (end == std::string::npos) return {};
+    reply.resize(end);
+    return reply;
+}
+
+void SingleInstance::addCommand(std::string name, Handler handler) {
+    commands_[std::move(name)] = std::move(handler);
+}
+
+std::string SingleInstance::answer(std::string_view request) const {
+    if (!request.empty() && request.back() == '\r') request.remove_suffix(1);
+    const std::size_t space = request.find(' ');
+    const std::string_view name = request.substr(0, space);
+    const std::string_view argument =
+        space == std::string_view::npos ? std::string_view() : request.substr(space + 1);
+    const auto command = commands_.find(name);
+    if (command == commands_.end()) return "error unknown command";
+    return command->second(argument);
+}
+
+void SingleInstance::listen() {
+    if (listenFd_ < 0 || owner_) return;
+    owner_ = std::make_unique<QObject>();
+    auto* notifier = new QSocketNotifier(listenFd_, QSocketNotifier::Read, owner_.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, owner_.get(), [this] { accept(); });
+    // Requests that came while the window was being made wait in the backlog.
+    accept();
+}
+
+void SingleInstance::accept() {
+    for (;;) {
+        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            return;  // EAGAIN: nothing more waiting
+        }
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        const bool sameUser =
+            getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
+        if (!sameUser || open_ >= kMaxConnections) {
+            close(fd);
+            continue;
+        }
+        serve(fd);
+    }
+}
+
+void SingleInstance::serve(int fd) {
+    auto* connection = new Connection;
+    connection->setParent(owner_.get());
+    connection->fd = fd;
+    ++open_;
+    auto finish = [this, connection](std::string_view reply) {
+        if (connection->fd < 0) return;
+        std::string line(reply);
+        line += '\n';
+        writeAll(connection->fd, line);
+        connection->end();
+        --open_;
+        connection->deleteLater();
+    };
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, connection);
+    connection->notifier = notifier;
+    QObject::connect(notifier, &QSocketNotifier::activated, connection, [=, this] {
+        char buffer[kMaxRequestBytes];
+        for (;;) {
+            const ssize_t n = read(connection->fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return;  // EAGAIN: wait for more
+            if (n == 0) {
+                // The peer closed its side: a last line without its line end counts.
+                finish(connection->request.empty() ? "error empty request"
+                                                   : answer(connection->request));
+                return;
+            }
+            connection->request.append(buffer, std::size_t(n));
+            const std::size_t end = connection->request.find('\n');
+            if (end != std::string::npos && end < kMaxRequestBytes) {
+                finish(answer(std::string_view(connection->request).substr(0, end)));
+                return;
+            }
+            if (connection->request.size() >= kMaxRequestBytes) {
+                finish("error request too long");
+                return;
+            }
+        }
+    });
+    // A peer that connects and says nothing is not waited for.
+    QTimer::singleShot(kConnectionTimeoutMs, connection, [finish] { finish("error timeout"); });
+}
+
+}  // namespace app

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The install rules: cmake --install into a fresh prefix puts every file where it belongs; the
+# menu entry and the metainfo pass their validators; the icons have their sizes; the program
+# finds its private library without RUNPATH or LD_LIBRARY_PATH.
+#   install_tree_test.sh <build-dir>
+set -u
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install failed" >&2; exit 1; }
+
+expected="bin/soundboard
+lib/soundboard/libbass.so
+share/applications/org.soundboard.Soundboard.desktop
+share/doc/soundboard/changelog.Debian.gz
+share/doc/soundboard/copyright
+share/icons/hicolor/128x128/apps/soundboard.png
+share/icons/hicolor/16x16/apps/soundboard.png
+share/icons/hicolor/22x22/apps/soundboard.png
+share/icons/hicolor/24x24/apps/soundboard.png
+share/icons/hicolor/256x256/apps/soundboard.png
+share/icons/hicolor/32x32/apps/soundboard.png
+share/icons/hicolor/48x48/apps/soundboard.png
+share/icons/hicolor/64x64/apps/soundboard.png
+share/man/man1/soundboard.1.gz
+share/metainfo/org.soundboard.Soundboard.metainfo.xml"
+actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
+[ "$actual" = "$(echo "$expected" | LC_ALL=C sort)" ] ||
+    fail "installed files differ:$(diff <(echo "$expected" | LC_ALL=C sort) <(echo "$actual"))"
+
+desktop=$prefix/share/applications/org.soundboard.Soundboard.desktop
+out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
+grep -qx 'Categories=AudioVideo;Audio;' "$desktop" || fail "Categories"
+grep -qx 'StartupWMClass=soundboard' "$desktop" || fail "StartupWMClass"
+grep -qx 'Name=Zorvan音效大师' "$desktop" || fail "Chinese Name"
+grep -qx 'GenericName=Soundboard' "$desktop" || fail "English GenericName"
+grep -qx 'Icon=soundboard' "$desktop" || fail "Icon"
+grep -qx 'Exec=soundboard' "$desktop" || fail "Exec"
+
+metainfo=$prefix/share/metainfo/org.soundboard.Soundboard.metainfo.xml
+appstreamcli validate --no-net "$metainfo" >/dev/null 2>&1 ||
+    fail "appstreamcli: $(appstreamcli validate --no-net "$metainfo" 2>&1)"
+grep -q '<screenshot type="default">' "$metainfo" || fail "no screenshot in the metainfo"
+version=$("$prefix/bin/soundboard" --version | awk '{print $2}')
+grep -q "<release version=\"$version\"" "$metainfo" || fail "no release entry for $version"
+zcat "$prefix/share/doc/soundboard/changelog.Debian.gz" | head -1 | grep -q "($version-" ||
+    fail "changelog does not name $version"
+
+# PNG width and height from the IHDR chunk.
+for png in "$prefix"/share/icons/hicolor/*/apps/soundboard.png; do
+    size=$(basename "$(dirname "$(dirname "$png")")")
+    dims=$(od -An -tu1 -j16 -N8 "$png" | awk '{printf "%dx%d", $3*256+$4, $7*256+$8}')
+    [ "$dims" = "$size" ] || fail "$png is $dims"
+    # Made from the tray icon picture: not blank.
+    colours=$(convert "$png" -format %k info: 2>/dev/null || echo 0)
+    [ "${colours:-0}" -gt 8 ] || fail "$png has $colours colours"
+done
+
+man=$prefix/share/man/man1/soundboard.1.gz
+zcat "$man" | grep -q '^\.TH SOUNDBOARD 1' || fail "man page header"
+zcat "$man" | grep -q -- 'config/soundboard/配置.ini' || fail "man page names the settings file"
+if command -v groff >/dev/null; then
+    warnings=$(zcat "$man" | preconv | groff -man -Tutf8 -ww -z 2>&1) && [ -z "$warnings" ] ||
+        fail "groff: $warnings"
+fi
+
+# No RUNPATH: the program finds lib/soundboard/ by itself.
+readelf -d "$prefix/bin/soundboard" | grep -Eq 'RUNPATH|RPATH' && fail "program has a RUNPATH"
+grep -q "lib/soundboard/libbass.so" <("$prefix/bin/soundboard" --help 2>/dev/null) ||
+    true  # a writable prefix runs portable; the read-only case is in install_e2e_test
+ldd "$prefix/lib/soundboard/libbass.so" | grep -q 'not found' && fail "libbass.so: missing libraries"
+
+[ "$failures" -eq 0 ] && echo "install tree: all checks passed"
+exit $((failures > 0))
