@@ -221,7 +221,7 @@ std::string readProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::size_t bufferSize) {
     if (bufferSize == 0) return {};
     std::string text;
-    if (base::readWholeFile(path, text) != base::ReadResult::Ok) return {};
+    if (base::readWholeFile(path, text, kMaxSettingsFileSize) != base::ReadResult::Ok) return {};
     Encoded e = encode(text, section, key);
     Location where = locate(e.scan, e.start, e.section, e.key);
     if (!where.keyFound || !where.key.hasEquals) return {};
@@ -239,7 +239,11 @@ bool writeProfileString(const std::string& path, std::string_view section, std::
     std::string text;
     struct stat st {};
     bool exists = false;
-    switch (base::readWholeFile(path, text)) {
+    switch (base::readWholeFile(path, text, kMaxSettingsFileSize)) {
+        case base::ReadResult::TooLarge:
+            // Copying it would take long and double it on disk; it is no settings file.
+            errno = EFBIG;
+            return false;
         case base::ReadResult::Failed:
             return false;  // never replace a file that could not be read whole
         case base::ReadResult::Missing:
@@ -259,8 +263,13 @@ bool writeProfileString(const std::string& path, std::string_view section, std::
     try {
         std::string updated = withValue(text, section, key, value);
         if (exists && updated == text) return true;
+        if (updated.size() > kMaxSettingsFileSize) {
+            errno = EFBIG;  // it could not be read back
+            return false;
+        }
         return base::writeFileAtomically(path, updated, {.keepFrom = exists ? &st : nullptr});
     } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
         return false;
     }
 }

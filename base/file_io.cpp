@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -34,7 +36,7 @@ bool moveIntoEmptyPlace(const std::string& temp, const std::string& path) {
 
 }  // namespace
 
-ReadResult readWholeFile(const std::string& path, std::string& text) {
+ReadResult readWholeFile(const std::string& path, std::string& text, std::size_t maxSize) {
     // O_NONBLOCK: a FIFO put in place of the file must not hang the program.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
@@ -43,26 +45,36 @@ ReadResult readWholeFile(const std::string& path, std::string& text) {
         close(fd);
         return ReadResult::Failed;
     }
+    if (static_cast<std::uintmax_t>(st.st_size) > maxSize) {
+        close(fd);
+        return ReadResult::TooLarge;
+    }
+    ReadResult result = ReadResult::Ok;
     try {
         text.clear();
         text.reserve(static_cast<std::size_t>(st.st_size));
         char buffer[65536];
-        for (;;) {
-            ssize_t n = read(fd, buffer, sizeof buffer);
+        while (text.size() < maxSize) {
+            const std::size_t want = std::min(sizeof buffer, maxSize - text.size());
+            ssize_t n = read(fd, buffer, want);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                close(fd);
-                return ReadResult::Failed;
+                result = ReadResult::Failed;
+                break;
             }
             if (n == 0) break;
             text.append(buffer, static_cast<std::size_t>(n));
         }
+        // Read up to the limit: the file may have grown past it meanwhile.
+        if (result == ReadResult::Ok && text.size() == maxSize && fstat(fd, &st) == 0 &&
+            static_cast<std::uintmax_t>(st.st_size) > maxSize)
+            result = ReadResult::TooLarge;
     } catch (const std::bad_alloc&) {
-        close(fd);
-        return ReadResult::Failed;
+        result = ReadResult::Failed;
     }
     close(fd);
-    return ReadResult::Ok;
+    if (result != ReadResult::Ok) text.clear();
+    return result;
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view content,

@@ -53,8 +53,8 @@ TEST(Gbk, ConvertsTheSettingsNames) {
 TEST(Gbk, TextWithoutGbkFormGivesQuestionMarks) {
     EXPECT_EQ(base::gbk::fromUtf8("a😀b"), "a?b");
     EXPECT_EQ(base::gbk::fromUtf8("a\xFF"
-                                   "b"),
-              "a?b");                              // not UTF-8
+                                  "b"),
+              "a?b");                             // not UTF-8
     EXPECT_EQ(base::gbk::toUtf8("a\x81"), "a?");  // cut-off GBK character
     EXPECT_EQ(base::gbk::toUtf8(std::string("x\0y", 3)), std::string("x\0y", 3));
 }
@@ -100,8 +100,8 @@ TEST(ReadProfileString, Cases) {
         {"UTF-8 with byte-order mark", kBom + "[设置]\r\n通道=8\r\n", S, K, "8"},
         {"GBK after a byte-order mark is not UTF-8", kBom + kNewFile, S, K, ""},
         {"binary file", binaryNoise(100000), S, K, ""},
-        {"10 MB of binary around the key",
-         binaryNoise(10 << 20) + "\n" + kNewFile + binaryNoise(1000), S, K, "3"},
+        {"900 kB of binary around the key",
+         binaryNoise(900 << 10) + "\n" + kNewFile + binaryNoise(1000), S, K, "3"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -144,7 +144,7 @@ struct WriteCase {
 };
 
 TEST(WriteProfileString, ChangesOnlyTheValue) {
-    const std::string big = binaryNoise(10 << 20);
+    const std::string big = binaryNoise(900 << 10);
     const std::size_t firstLf = big.find('\n');
     ASSERT_TRUE(firstLf != std::string::npos && big[firstLf - 1] != '\r' && big.back() != '\n');
     const std::vector<WriteCase> cases = {
@@ -169,7 +169,7 @@ TEST(WriteProfileString, ChangesOnlyTheValue) {
         {"UTF-8 file stays UTF-8", kBom + "[其他]\r\n", kBom + "[其他]\r\n[设置]\r\n通道=3\r\n"},
         {"UTF-8 file: value replaced", kBom + "[设置]\n通道=1\n", kBom + "[设置]\n通道=3\n"},
         // The noise's first line end is LF, and it does not end in one.
-        {"binary 10 MB file", big, big + "\n" + G("[设置]\n通道=3\n")},
+        {"binary 900 kB file", big, big + "\n" + G("[设置]\n通道=3\n")},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -369,4 +369,103 @@ TEST(WriteProfileStringFaults, UnreadableOldFileIsNotReplaced) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(dir.listing(), "配置.ini");
+}
+
+// ---- Size limit: a file over 1 MiB is no settings file -----------------------------------
+
+namespace {
+
+// The settings file's stored number, then comment lines up to `size` bytes.
+std::string paddedFile(const std::string& number, std::size_t size) {
+    std::string text = G("[设置]\r\n通道=") + number + "\r\n";
+    while (text.size() < size) text += ";" + std::string(78, '-') + "\r\n";
+    text.resize(size);
+    return text;
+}
+
+// A sparse file of `size` bytes that starts with the stored number 3.
+void writeSparse(const std::string& path, off_t size) {
+    writeFile(path, kNewFile);
+    ASSERT_EQ(truncate(path.c_str(), size), 0);
+}
+
+off_t sizeOf(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+}  // namespace
+
+TEST(SettingsSizeLimit, LargerFileReadsEmpty) {
+    const std::size_t limit = audio::kMaxSettingsFileSize;
+    ASSERT_EQ(limit, 1u << 20);
+    struct SizeCase {
+        const char* name;
+        std::size_t size;
+        std::string expected;
+    };
+    const SizeCase cases[] = {
+        {"just under the limit", limit - 1, "3"},
+        {"exactly the limit", limit, "3"},
+        {"one byte over", limit + 1, ""},
+        {"2 MiB", 2 * limit, ""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("配置.ini");
+        const std::string text = paddedFile("3", c.size);
+        writeFile(path, text);
+        EXPECT_EQ(audio::readProfileString(path, kSection, kKey), c.expected) << c.name;
+        EXPECT_TRUE(readFile(path) == text) << c.name << ": reading changed the file";
+    }
+    // A 1 GiB sparse file is turned down by its size, before anything is read.
+    TempDir dir;
+    const std::string path = dir.file("配置.ini");
+    writeSparse(path, off_t(1) << 30);
+    EXPECT_EQ(audio::readProfileString(path, kSection, kKey), "");
+}
+
+TEST(SettingsSizeLimit, WriteToALargerFileIsRefusedAndLeavesIt) {
+    const std::size_t limit = audio::kMaxSettingsFileSize;
+    for (const std::size_t size : {limit + 1, 2 * limit}) {
+        TempDir dir;
+        const std::string path = dir.file("配置.ini");
+        const std::string text = paddedFile("2", size);
+        writeFile(path, text);
+        errno = 0;
+        EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "3")) << size;
+        EXPECT_EQ(errno, EFBIG) << size;
+        EXPECT_TRUE(readFile(path) == text) << size << ": the file changed";
+        EXPECT_EQ(dir.listing(), "配置.ini") << size << ": something left behind";
+    }
+    TempDir dir;
+    const std::string path = dir.file("配置.ini");
+    writeSparse(path, off_t(1) << 30);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    errno = 0;
+    EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "4"));
+    EXPECT_EQ(errno, EFBIG);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_blocks, before.st_blocks) << "the sparse file was filled in";
+    EXPECT_EQ(dir.listing(), "配置.ini");
+}
+
+TEST(SettingsSizeLimit, WriteThatWouldPassTheLimitIsRefused) {
+    const std::size_t limit = audio::kMaxSettingsFileSize;
+    TempDir dir;
+    const std::string path = dir.file("配置.ini");
+    // At the limit, a value of the same length still fits; a longer one would make a file
+    // that could not be read back.
+    writeFile(path, paddedFile("2", limit));
+    EXPECT_TRUE(audio::writeProfileString(path, kSection, kKey, "3"));
+    EXPECT_EQ(sizeOf(path), off_t(limit));
+    EXPECT_EQ(audio::readProfileString(path, kSection, kKey), "3");
+    errno = 0;
+    EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "12"));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(readFile(path) == paddedFile("3", limit));
 }
