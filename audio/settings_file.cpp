@@ -236,10 +236,13 @@ std::string readProfileString(const std::string& path, std::string_view section,
 
 bool writeProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value) {
+    // A link stays a link: the file it points to is the one replaced, in its own folder.
+    const std::string target = base::linkTarget(path);
+    if (target.empty()) return false;
     std::string text;
     struct stat st {};
     bool exists = false;
-    switch (base::readWholeFile(path, text, kMaxSettingsFileSize)) {
+    switch (base::readWholeFile(target, text, kMaxSettingsFileSize)) {
         case base::ReadResult::TooLarge:
             // Copying it would take long and double it on disk; it is no settings file.
             errno = EFBIG;
@@ -252,7 +255,7 @@ bool writeProfileString(const std::string& path, std::string_view section, std::
         case base::ReadResult::Ok: {
             // The rename would go through even over a write-protected file; a file that may
             // not be written stays as it is.
-            int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+            int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
             if (fd < 0) return false;
             exists = fstat(fd, &st) == 0;
             close(fd);
@@ -267,7 +270,7 @@ bool writeProfileString(const std::string& path, std::string_view section, std::
             errno = EFBIG;  // it could not be read back
             return false;
         }
-        return base::writeFileAtomically(path, updated, {.keepFrom = exists ? &st : nullptr});
+        return base::writeFileAtomically(target, updated, {.keepFrom = exists ? &st : nullptr});
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         return false;

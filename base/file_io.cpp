@@ -77,6 +77,34 @@ ReadResult readWholeFile(const std::string& path, std::string& text, std::size_t
     return result;
 }
 
+std::string linkTarget(const std::string& path) {
+    constexpr int kMaxLinks = 40;  // as the kernel's own limit for one path
+    std::string current = path;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat st {};
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+        ssize_t n;
+        // The link may be longer than lstat said (/proc, or changed meanwhile): grow and retry.
+        while ((n = readlink(current.c_str(), target.data(), target.size())) >= 0 &&
+               static_cast<std::size_t>(n) == target.size())
+            target.resize(target.size() * 2);
+        if (n < 0) return current;  // no longer a link: what is there now is the file
+        target.resize(static_cast<std::size_t>(n));
+        if (target.empty()) {
+            errno = ENOENT;
+            return {};
+        }
+        if (target.front() != '/') {
+            const std::size_t slash = current.rfind('/');
+            if (slash != std::string::npos) target.insert(0, current, 0, slash + 1);
+        }
+        current = std::move(target);
+    }
+    errno = ELOOP;
+    return {};
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view content,
                          const WriteOptions& options) {
     std::size_t slash = path.rfind('/');

@@ -19,6 +19,12 @@ enum class ReadResult { Ok, Missing, Failed, TooLarge };
 ReadResult readWholeFile(const std::string& path, std::string& text,
                          std::size_t maxSize = std::numeric_limits<std::size_t>::max());
 
+// What a write to `path` should replace so that a symbolic link there stays a link: the file
+// the link finally points to (a relative link is taken from the link's own folder), or `path`
+// itself when it is no link. That file need not exist. Empty when the links go round in a
+// circle or more than 40 deep.
+std::string linkTarget(const std::string& path);
+
 struct WriteOptions {
     // Replace what is at `path`; false: write only where nothing is (not even a dangling link
     // or a directory), and fail otherwise.

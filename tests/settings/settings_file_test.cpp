@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <random>
 
@@ -468,4 +469,107 @@ TEST(SettingsSizeLimit, WriteThatWouldPassTheLimitIsRefused) {
     EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "12"));
     EXPECT_EQ(errno, EFBIG);
     EXPECT_TRUE(readFile(path) == paddedFile("3", limit));
+}
+
+// ---- Symbolic links: written through, the link stays ---------------------------------------
+
+namespace {
+
+std::string linkOf(const std::string& path) {
+    char buffer[4096];
+    const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+    return n < 0 ? "" : std::string(buffer, size_t(n));
+}
+
+}  // namespace
+
+TEST(WriteProfileStringLinks, WritesThroughToTheTarget) {
+    struct LinkCase {
+        const char* name;
+        // Makes 配置.ini in `run` lead to `store`/settings.ini; what the link says.
+        std::string (*make)(const TempDir& run, const TempDir& store);
+        bool targetExists;
+    };
+    const LinkCase cases[] = {
+        {"absolute link",
+         [](const TempDir& run, const TempDir& store) {
+             std::filesystem::create_symlink(store.file("settings.ini"), run.file("配置.ini"));
+             return store.file("settings.ini");
+         },
+         true},
+        {"relative link",
+         [](const TempDir& run, const TempDir& store) {
+             const std::string relative = "../" + store.path.substr(5) + "/settings.ini";
+             std::filesystem::create_symlink(relative, run.file("配置.ini"));
+             return relative;
+         },
+         true},
+        {"link to a link",
+         [](const TempDir& run, const TempDir& store) {
+             std::filesystem::create_symlink("settings.ini", store.file("current.ini"));
+             std::filesystem::create_symlink(store.file("current.ini"), run.file("配置.ini"));
+             return store.file("current.ini");
+         },
+         true},
+        {"dangling link",
+         [](const TempDir& run, const TempDir& store) {
+             std::filesystem::create_symlink(store.file("settings.ini"), run.file("配置.ini"));
+             return store.file("settings.ini");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        TempDir run, store;
+        ASSERT_EQ(run.path.rfind("/tmp/", 0), 0u);
+        ASSERT_EQ(store.path.rfind("/tmp/", 0), 0u);
+        if (c.targetExists) {
+            writeFile(store.file("settings.ini"), kOld);
+            ASSERT_EQ(chmod(store.file("settings.ini").c_str(), 0600), 0);
+        }
+        const std::string link = c.make(run, store);
+        const std::string storeBefore = store.listing();
+        ASSERT_TRUE(audio::writeProfileString(run.file("配置.ini"), kSection, kKey, "3")) << c.name;
+        EXPECT_EQ(linkOf(run.file("配置.ini")), link) << c.name << ": the link was replaced";
+        EXPECT_EQ(run.listing(), "配置.ini") << c.name;
+        EXPECT_EQ(readFile(store.file("settings.ini")),
+                  c.targetExists ? G("; mine\r\n[设置]\r\n通道=3\r\n[其他]\r\nx=1\r\n") : kNewFile)
+            << c.name;
+        EXPECT_EQ(audio::readProfileString(run.file("配置.ini"), kSection, kKey), "3") << c.name;
+        struct stat st {};
+        ASSERT_EQ(lstat(store.file("settings.ini").c_str(), &st), 0) << c.name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name;
+        EXPECT_EQ(st.st_mode & 07777, c.targetExists ? 0600u : 0644u) << c.name;
+        EXPECT_EQ(store.listing(), c.targetExists ? storeBefore : std::string("settings.ini"))
+            << c.name << ": a temporary file was left behind";
+    }
+}
+
+TEST(WriteProfileStringLinks, LinksThatLeadNowhereAreRefused) {
+    {
+        TempDir dir;
+        const std::string path = dir.file("配置.ini");
+        ASSERT_EQ(symlink("other.ini", path.c_str()), 0);
+        ASSERT_EQ(symlink("配置.ini", dir.file("other.ini").c_str()), 0);
+        EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "3"));
+        EXPECT_EQ(linkOf(path), "other.ini");
+        EXPECT_EQ(dir.listing(), "other.ini 配置.ini") << "links in a circle";
+    }
+    {
+        // Deeper than any path lookup would follow.
+        TempDir dir;
+        for (int i = 0; i < 60; ++i)
+            ASSERT_EQ(symlink(("l" + std::to_string(i + 1)).c_str(),
+                              dir.file("l" + std::to_string(i)).c_str()),
+                      0);
+        EXPECT_FALSE(audio::writeProfileString(dir.file("l0"), kSection, kKey, "3"));
+        EXPECT_FALSE(exists(dir.file("l60")));
+    }
+    {
+        TempDir dir;
+        ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+        ASSERT_EQ(symlink("folder", dir.file("配置.ini").c_str()), 0);
+        EXPECT_FALSE(audio::writeProfileString(dir.file("配置.ini"), kSection, kKey, "3"));
+        EXPECT_EQ(linkOf(dir.file("配置.ini")), "folder");
+        EXPECT_EQ(dir.listing(), "folder 配置.ini");
+    }
 }
