@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+
 // ---- Lines --------------------------------------------------------------------------------
 
 // Text encoding of the file: GBK (two-byte characters whose second byte may look like '['
@@ -236,6 +238,11 @@ std::string readProfileString(const std::string& path, std::string_view section,
 
 bool writeProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value) {
+    // A line break would end the key line early and could start a section of its own.
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
+        errno = EINVAL;
+        return false;
+    }
     // A link stays a link: the file it points to is the one replaced, in its own folder.
     const std::string target = base::linkTarget(path);
     if (target.empty()) return false;

@@ -573,3 +573,37 @@ TEST(WriteProfileStringLinks, LinksThatLeadNowhereAreRefused) {
         EXPECT_EQ(dir.listing(), "folder 配置.ini");
     }
 }
+
+// ---- Line breaks in names and values are refused -------------------------------------------
+
+TEST(WriteProfileString, LineBreakInANameOrValueIsRefused) {
+    struct BreakCase {
+        const char* name;
+        std::string section, key, value;
+    };
+    const BreakCase cases[] = {
+        {"LF in the value", kSection, kKey, "3\n[其他]"},
+        {"CR in the value", kSection, kKey, "3\r"},
+        {"CRLF in the value", kSection, kKey, "3\r\nx=1"},
+        {"LF in the key", kSection, "a\nb", "3"},
+        {"CR in the key", kSection, "\rk", "3"},
+        {"LF in the section", "s]\n[t", kKey, "3"},
+        {"CR in the section", "s\r", kKey, "3"},
+    };
+    for (const auto& c : cases) {
+        for (const bool fileThere : {true, false}) {
+            TempDir dir;
+            const std::string path = dir.file("配置.ini");
+            if (fileThere) writeFile(path, kOld);
+            errno = 0;
+            EXPECT_FALSE(audio::writeProfileString(path, c.section, c.key, c.value))
+                << c.name << (fileThere ? "" : ", no file");
+            EXPECT_EQ(errno, EINVAL) << c.name;
+            if (fileThere) {
+                expectOldFileWhole(dir, path, c.name);
+            } else {
+                EXPECT_EQ(dir.listing(), "") << c.name << ": a file was made";
+            }
+        }
+    }
+}
