@@ -28,8 +28,9 @@ std::string readProfileString(const std::string& path, std::string_view section,
 // same directory, flushed to disk, then renamed over it), so a failure at any point leaves
 // the old file whole. When `path` is a symbolic link, the file it points to is replaced (in
 // that file's own folder) and the link stays. False, with errno telling why, when nothing was
-// written: a read-only file or directory, a full disk, an unreadable old file; EFBIG: the old
-// file is over kMaxSettingsFileSize; EINVAL: a CR or LF in the section, key or value.
+// written: a read-only file or directory, a full disk, an unreadable old file, links in a
+// circle; EFBIG: the old file is over kMaxSettingsFileSize; EINVAL: a CR or LF in the section,
+// key or value.
 bool writeProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
 
