@@ -3,13 +3,12 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QMetaObject>
-#include <QThread>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "app/audio_module.h"
+#include "app/bind_failure.h"
 #include "app/command_line.h"
 #include "app/desktop_identity.h"
 #include "app/file_locations.h"
@@ -22,7 +21,6 @@
 #include "hotkeys/hotkey_table.h"
 #include "hotkeys/source_choice.h"
 #include "ui/main_window.h"
-#include "ui/message_box.h"
 
 namespace app {
 
@@ -38,19 +36,6 @@ int showRunningCopy(const SingleInstance& instance) {
                      instance.socketPath().c_str());
     }
     return 0;
-}
-
-// A bind failure shows a modal error box on the GUI thread, whichever thread failed.
-void showBindFailure(const std::string& title, const std::string& message) {
-    auto show = [&title, &message] {
-        ui::MessageBox::critical(QString::fromStdString(title), QString::fromStdString(message));
-    };
-    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (QThread::currentThread() == application->thread())
-            show();
-        else
-            QMetaObject::invokeMethod(application, show, Qt::BlockingQueuedConnection);
-    }
 }
 
 }  // namespace
@@ -69,7 +54,7 @@ int run(int argc, char** argv) {
     }
     if (files.moduleFile.empty()) {
         // Installed without its private library: the embedded module, loaded from memory.
-        files.moduleFile = audioModuleInMemory(resources::AudioLibraryImage().content());
+        files.moduleFile = audioModuleInMemory(resources::audioLibraryImage().content());
         if (files.moduleFile.empty()) files.moduleFile = files.runDirectory + "/" + kModuleFileName;
     }
     setFileLocations(files);
@@ -79,7 +64,7 @@ int run(int argc, char** argv) {
     QApplication application(toolkitArgc, argv);
     const std::string& runDir = fixRunDirectory();
     audio::bass::setModulePath(files.moduleFile);
-    audio::bass::setFailureReporter(showBindFailure);
+    audio::bass::setFailureReporter(reportBindFailure);
     setDesktopIdentity(runDir);
 
     hotkeys::createHotkeyTable();

@@ -163,15 +163,17 @@ Location locate(const Scanner& scan, std::size_t start, std::string_view section
     return where;
 }
 
-// The file's encoding and the names and value in it.
-struct Encoded {
+// The encoding of a file's text (GBK unless it starts with a UTF-8 byte-order mark) and the
+// section and key names as that text spells them.
+struct DetectedEncoding {
     Scanner scan;
     std::size_t start = 0;  // after a byte-order mark
     std::string section, key;
 };
 
-Encoded encode(std::string_view text, std::string_view section, std::string_view key) {
-    Encoded e{{text, true}, 0, std::string(section), std::string(key)};
+DetectedEncoding detectEncoding(std::string_view text, std::string_view section,
+                                std::string_view key) {
+    DetectedEncoding e{{text, true}, 0, std::string(section), std::string(key)};
     if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
         e.scan.dbcs = false;
         e.start = kUtf8Bom.size();
@@ -190,7 +192,7 @@ std::string_view lineEndOf(std::string_view text) {
 
 std::string withValue(std::string_view text, std::string_view section, std::string_view key,
                       std::string_view value) {
-    Encoded e = encode(text, section, key);
+    DetectedEncoding e = detectEncoding(text, section, key);
     std::string fileValue = e.scan.dbcs ? std::string(value) : base::gbk::toUtf8(value);
     Location where = locate(e.scan, e.start, e.section, e.key);
     std::string_view eol = lineEndOf(text);
@@ -224,7 +226,7 @@ std::string readProfileString(const std::string& path, std::string_view section,
     if (bufferSize == 0) return {};
     std::string text;
     if (base::readWholeFile(path, text, kMaxSettingsFileSize) != base::ReadResult::Ok) return {};
-    Encoded e = encode(text, section, key);
+    DetectedEncoding e = detectEncoding(text, section, key);
     Location where = locate(e.scan, e.start, e.section, e.key);
     if (!where.keyFound || !where.key.hasEquals) return {};
     std::string value =

@@ -15,26 +15,14 @@
 #include <functional>
 #include <iterator>
 
+#include "tests/support/test_base.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char pattern[] = "/tmp/sb-module-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using TempDir = testsupport::TemporaryDirectory;
+using testsupport::readFile;
 
 mode_t modeOf(const std::string& path) {
     struct stat st {};
@@ -42,7 +30,7 @@ mode_t modeOf(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-const resources::Bytes kImage = resources::AudioLibraryImage().content();
+const resources::Bytes kImage = resources::audioLibraryImage().content();
 
 std::string imageText() { return {reinterpret_cast<const char*>(kImage.data()), kImage.size()}; }
 
@@ -80,10 +68,6 @@ TEST(AudioModule, ExistingReadOnlyCopyIsKeptAndBecomes0644) {
 
 namespace {
 
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 struct StaleModule {
     const char* name;
     std::function<void(const std::string& path)> place;
@@ -95,24 +79,22 @@ struct StaleModule {
 // from the old one keeps it), and nothing else is left in the directory.
 TEST(AudioModule, StaleOrDamagedModuleIsReplaced) {
     const StaleModule cases[] = {
-        {"cut short", [](const std::string& p) { writeBytes(p, imageText().substr(0, 30000)); }},
-        {"zero bytes", [](const std::string& p) { writeBytes(p, ""); }},
-        {"one byte longer", [](const std::string& p) { writeBytes(p, imageText() + "x"); }},
+        {"cut short",
+         [](const std::string& p) { testsupport::writeFile(p, imageText().substr(0, 30000)); }},
+        {"zero bytes", [](const std::string& p) { testsupport::writeFile(p, ""); }},
+        {"one byte longer",
+         [](const std::string& p) { testsupport::writeFile(p, imageText() + "x"); }},
         {"same size, one byte changed",
          [](const std::string& p) {
              std::string bytes = imageText();
              bytes[bytes.size() - 1000] ^= 1;
-             writeBytes(p, bytes);
+             testsupport::writeFile(p, bytes);
          }},
         {"another build",
-         [](const std::string& p) {
-             fs::copy_file(std::string(std::getenv("SB_BUILD_DIR")) +
-                               "/tests/recording_audiolib/librecording_bass.so",
-                           p);
-         }},
+         [](const std::string& p) { fs::copy_file(testsupport::recordingLibraryFile(), p); }},
         {"read-only and cut short",
          [](const std::string& p) {
-             writeBytes(p, imageText().substr(0, 1000));
+             testsupport::writeFile(p, imageText().substr(0, 1000));
              chmod(p.c_str(), 0444);
          }},
     };
@@ -153,9 +135,10 @@ bool setImmutable(const std::string& path, bool on) {
 }  // namespace
 
 TEST(AudioModule, StaleModuleThatCannotBeReplacedStays) {
+    SB_SKIP_UNLESS_ROOT("set the immutable flag");
     TempDir dir;
     const std::string path = dir.path + "/.bass.so";
-    writeBytes(path, "an older module");
+    testsupport::writeFile(path, "an older module");
     // chattr +i: neither replaced nor changed, even by root.
     ASSERT_TRUE(setImmutable(path, true)) << "cannot set the immutable flag here";
     app::writeAudioModule(path, kImage);
@@ -189,7 +172,7 @@ TEST(AudioModule, LinkToAnotherFileIsLeftAlone) {
     TempDir dir;
     const std::string path = dir.path + "/.bass.so";
     const std::string target = dir.path + "/my-module.so";
-    writeBytes(target, "a module of my own");
+    testsupport::writeFile(target, "a module of my own");
     fs::create_symlink(target, path);
     app::writeAudioModule(path, kImage);
     EXPECT_TRUE(fs::is_symlink(path));
@@ -212,6 +195,7 @@ TEST(AudioModule, UnwritableDirectoryIsIgnored) {
 }
 
 TEST(AudioModule, FullDiskLeavesNoCutShortModule) {
+    SB_SKIP_UNLESS_ROOT("mount a small file system");
     TempDir dir;
     // A file system far smaller than the module.
     ASSERT_EQ(mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=4k"), 0)

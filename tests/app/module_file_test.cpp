@@ -19,7 +19,7 @@ using testsupport::X11Client;
 namespace {
 
 std::string imageText() {
-    const resources::Bytes image = resources::AudioLibraryImage().content();
+    const resources::Bytes image = resources::audioLibraryImage().content();
     return {reinterpret_cast<const char*>(image.data()), image.size()};
 }
 

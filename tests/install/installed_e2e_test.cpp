@@ -300,7 +300,7 @@ TEST_F(Installed, CopyInAWritableFolderKeepsItsFilesBesideItselfAsAlways) {
     shell("chown 65534:65534 '" + program + "'");
     start(program);
     expectClipOn(sinkA, sinkB, "the default sink");
-    const resources::Bytes image = resources::AudioLibraryImage().content();
+    const resources::Bytes image = resources::audioLibraryImage().content();
     EXPECT_EQ(readFile(folder.path + "/.bass.so"),
               std::string(reinterpret_cast<const char*>(image.data()), image.size()));
     struct stat st {};

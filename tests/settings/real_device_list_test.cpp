@@ -21,7 +21,7 @@ TEST(RealDeviceList, DefaultThenBothSinks) {
     QApplication app(argc, argv);
     TempDir dir;
     const std::string module = dir.file(".bass.so");
-    app::writeAudioModule(module, resources::AudioLibraryImage().content());
+    app::writeAudioModule(module, resources::audioLibraryImage().content());
     audio::bass::setModulePath(module);
 
     QComboBox list;

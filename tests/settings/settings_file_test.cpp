@@ -274,6 +274,7 @@ void expectOldFileWhole(const TempDir& dir, const std::string& path, const char*
 }  // namespace
 
 TEST(WriteProfileStringFaults, ReadOnlyFile) {
+    SB_SKIP_UNLESS_ROOT("set the immutable flag and hand files to another user");
     {
         TempDir dir;
         const std::string path = dir.file("配置.ini");
@@ -298,6 +299,7 @@ TEST(WriteProfileStringFaults, ReadOnlyFile) {
 }
 
 TEST(WriteProfileStringFaults, ReadOnlyDirectory) {
+    SB_SKIP_UNLESS_ROOT("set the immutable flag, hand files to another user and mount");
     {
         TempDir dir;
         const std::string path = dir.file("配置.ini");
@@ -333,6 +335,7 @@ TEST(WriteProfileStringFaults, ReadOnlyDirectory) {
 }
 
 TEST(WriteProfileStringFaults, FullDisk) {
+    SB_SKIP_UNLESS_ROOT("mount a small file system");
     ASSERT_TRUE(privateMounts()) << "no mount namespace: " << strerror(errno);
     TempDir dir;
     Tmpfs fs(dir.path, "size=64k");
