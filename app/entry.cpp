@@ -13,7 +13,9 @@
 #include "app/desktop_identity.h"
 #include "app/file_locations.h"
 #include "app/memory_module.h"
+#include "app/remote_control.h"
 #include "app/run_directory.h"
+#include "app/shortcut_notice.h"
 #include "app/single_instance.h"
 #include "app/window_setup.h"
 #include "audio/bass_binding.h"
@@ -44,8 +46,15 @@ int run(int argc, char** argv) {
     // Before the toolkit starts, so that none of this needs a display: where the files live,
     // the command line, and whether a copy runs already.
     FileLocations files = findFileLocations(executableDirectory());
-    if (const int status = answerCommandLine(parseCommandLine(argc, argv), files); status >= 0)
-        return status;
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (const int status = answerCommandLine(commandLine, files); status >= 0) return status;
+    // A remote command goes to the running copy; this process starts no window of its own.
+    const RemoteRequest remote = remoteRequestOf(commandLine);
+    if (!remote.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n%s", kProgramName, remote.error.c_str(), usageText().c_str());
+        return 2;
+    }
+    if (!remote.line.empty()) return sendRemoteRequest(remote.line, controlSocketPath());
     auto instance = std::make_unique<SingleInstance>();
     if (instance->role() == SingleInstance::Role::Second) return showRunningCopy(*instance);
     if (instance->role() == SingleInstance::Role::Unknown) {
@@ -69,18 +78,24 @@ int run(int argc, char** argv) {
 
     hotkeys::createHotkeyTable();
     // Where the poller reads the keys from: X11, or evdev under Wayland.
-    hotkeys::installKeyStateSource(hotkeys::chooseKeyStateSource());
+    bool waylandWithoutDevices = false;
+    hotkeys::installKeyStateSource(
+        hotkeys::chooseKeyStateSource("/dev/input", &waylandWithoutDevices));
 
     auto* window = new ui::MainWindow;
     // The window hides into the tray and may come back, so only its close ends the loop.
     application.setQuitOnLastWindowClosed(false);
     setUpMainWindow(*window, runDir);
     window->show();
-    // Requests of later starts (and any that came while the window was being made).
+    // No global keys on this Wayland desktop: the window says where to find the way round.
+    if (waylandWithoutDevices) showShortcutNotice(*window);
+    // Requests of later starts and remote commands (and any that came while the window was
+    // being made).
     instance->addCommand("show", [window](std::string_view) {
         bringToFront(*window);
         return std::string("ok");
     });
+    addRemoteCommands(*instance, *window);
     instance->listen();
     const int status = application.exec();
     delete window;     // takes the tray icon with it

@@ -1,41 +1,38 @@
 #include "audiolib/device_list.h"
 
-#include <SDL2/SDL.h>
-
 #include <atomic>
-#include <cstring>
+
+#include "audiolib/virtual_microphone.h"
 
 namespace audiolib {
 namespace {
 constexpr auto kMaxAge = std::chrono::seconds(1);
+constexpr const char* kDriver = "pulseaudio";
 std::atomic<std::uint64_t> g_enumerations{0};
 }  // namespace
 
 std::uint64_t DeviceList::enumerations() { return g_enumerations.load(); }
 
+void DeviceList::countEnumeration() { g_enumerations.fetch_add(1); }
+
 const char* DeviceList::intern(const std::string& text) {
     return interned_.insert(text).first->c_str();
 }
 
-void DeviceList::refresh(bool sdlReady) {
+void DeviceList::refresh(bool reached, const std::vector<SinkInfo>& sinks) {
     entries_.clear();
     stamp_ = std::chrono::steady_clock::now();
-    entries_.push_back(DeviceEntry{intern("No sound"), intern(""), {}, false});
-    if (!sdlReady) return;
-    g_enumerations.fetch_add(1);
-    const char* driverName = SDL_GetCurrentAudioDriver();
-    const char* driver = intern(driverName ? driverName : "");
-    // Only "Default" is flagged as the system default: SDL_GetDefaultAudioInfo would tell which
-    // named device that is, but SDL 2.26's PulseAudio backend reads the default sink's name
-    // there while its hotplug thread may free it.
-    entries_.push_back(DeviceEntry{intern("Default"), driver, {}, true});
-    int count = SDL_GetNumAudioDevices(0);
-    for (int i = 0; i < count; ++i) {
-        const char* deviceName = SDL_GetAudioDeviceName(i, 0);
-        if (!deviceName || !*deviceName) continue;
-        std::string copy = deviceName;
-        entries_.push_back(DeviceEntry{intern(copy), driver, copy, false});
+    entries_.push_back(DeviceEntry{DeviceKind::NoSound, intern("No sound"), intern(""), {}});
+    // "Default" is there even without a server: it plays once one turns up.
+    entries_.push_back(DeviceEntry{DeviceKind::Default, intern("Default"), intern(kDriver), {}});
+    if (!reached) return;
+    for (const SinkInfo& sink : sinks) {
+        if (sink.name.empty() || sink.virtualMic) continue;
+        entries_.push_back(
+            DeviceEntry{DeviceKind::Sink, intern(sink.description), intern(kDriver), sink.name});
     }
+    entries_.push_back(
+        DeviceEntry{DeviceKind::VirtualMic, intern(kVirtualMicDeviceName), intern(kDriver), {}});
 }
 
 bool DeviceList::stale() const {

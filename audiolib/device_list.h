@@ -1,6 +1,8 @@
 #pragma once
-// The numbered output devices: 0 "No sound", 1 "Default" (follows the system default), 2 and
-// up each device SDL reports, named by its description.
+// The numbered output devices: 0 "No sound", 1 "Default" (follows the server's default sink),
+// 2 and up each sink the server reports, in its order, named by its description, then the
+// virtual microphone for calls and streams. Devices of other kinds go after the last sink, so
+// the sinks' numbers stay as they are.
 
 #include <chrono>
 #include <cstdint>
@@ -8,25 +10,31 @@
 #include <string>
 #include <vector>
 
+#include "audiolib/server_link.h"
+
 namespace audiolib {
 
+enum class DeviceKind { NoSound, Default, Sink, VirtualMic };
+
 struct DeviceEntry {
-    const char* name;     // interned: stays valid for the life of the process
-    const char* driver;   // interned
-    std::string sdlName;  // name to open by; empty = the system default
-    bool systemDefault = false;
+    DeviceKind kind;
+    const char* name;      // interned: stays valid for the life of the process
+    const char* driver;    // interned
+    std::string sinkName;  // the sink to open (Sink only)
 };
 
 class DeviceList {
   public:
-    // Asks SDL for its output devices again (sdlReady: the audio subsystem is up).
-    void refresh(bool sdlReady);
+    // Rebuilds the list from the server's sinks; `reached`: the server answered (otherwise
+    // only "No sound" and "Default" are listed).
+    void refresh(bool reached, const std::vector<SinkInfo>& sinks);
     // True when the list is older than a loop over all device numbers can take.
     bool stale() const;
     bool empty() const { return entries_.empty(); }
     const DeviceEntry* find(int number) const;
     // How often any list asked the audio system for its devices (for tests).
     static std::uint64_t enumerations();
+    static void countEnumeration();
 
   private:
     const char* intern(const std::string& text);

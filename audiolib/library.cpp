@@ -1,7 +1,5 @@
 #include "audiolib/library.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,23 +8,29 @@
 namespace audiolib {
 namespace {
 constexpr int kDefaultRate = 44100;
+// How long a question to the server may hold up the caller when the server is there but slow
+// to answer. Without a server the answer is immediate.
+constexpr std::chrono::milliseconds kAskTimeout{500};
+// The virtual microphone's mixing sink runs at the rate call programs use most.
+constexpr int kMicRate = 48000;
+
+// Streams are converted to the rate of the sink they play on, so the server has nothing left
+// to convert; the rate asked for counts only when the sink's is not known (no server yet).
+int outputRate(int requested, std::uint32_t sinkRate) {
+    return sinkRate > 0 && sinkRate <= 384000 ? static_cast<int>(sinkRate) : requested;
 }
+
+// Asks the server for its sinks; false when none answered.
+bool fetchSinks(std::vector<SinkInfo>& sinks) {
+    bool reached = ServerLink::instance().fetchSinks(sinks, kAskTimeout);
+    if (reached) DeviceList::countEnumeration();
+    return reached;
+}
+}  // namespace
 
 Library& Library::instance() {
     static Library* library = new Library;
     return *library;
-}
-
-bool Library::ensureSdl() {
-    if (sdlReady_) return true;
-    // The host program owns its signals; SDL's audio subsystem pulls in its event subsystem,
-    // which would otherwise turn SIGINT and SIGTERM into quit events nobody reads.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_EventState(SDL_AUDIODEVICEADDED, SDL_DISABLE);
-    SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_DISABLE);
-    sdlReady_ = true;
-    return true;
 }
 
 bool Library::init(int device, DWORD freq, int& error) {
@@ -41,33 +45,46 @@ bool Library::init(int device, DWORD freq, int& error) {
     }
     int rate = freq == 0 ? kDefaultRate : static_cast<int>(std::min<DWORD>(freq, 384000));
     std::unique_ptr<Mixer> mixer;
-    std::string sdlName;
+    std::unique_ptr<PulseOutput> output;
+    std::string sink;
     int number = device == -1 ? 1 : device;
     if (number == 0) {
         mixer = Mixer::silent(rate);
     } else {
-        if (!ensureSdl()) {
-            error = BASS_ERROR_DRIVER;
-            return false;
-        }
         // Numbers refer to the list the caller last saw; enumerate only if there is none.
-        if (devices_.empty()) devices_.refresh(true);
+        if (devices_.empty()) {
+            std::vector<SinkInfo> sinks;
+            bool reached = fetchSinks(sinks);
+            devices_.refresh(reached, sinks);
+        }
         const DeviceEntry* entry = devices_.find(number);
         if (!entry) {
             error = BASS_ERROR_DEVICE;
             return false;
         }
-        sdlName = entry->sdlName;
-        mixer = Mixer::open(sdlName.empty() ? nullptr : sdlName.c_str(), rate);
-        if (!mixer) {
+        sink = entry->sinkName;
+        if (entry->kind == DeviceKind::VirtualMic && !openVirtualMic()) {
             error = BASS_ERROR_DEVICE;
             return false;
         }
+        ServerLink& link = ServerLink::instance();
+        std::uint32_t sinkRate = 0;
+        // A sink gone since it was listed cannot be chosen. Without a server nothing can be
+        // checked: the output waits for one.
+        if (link.lookUpSink(sink, sinkRate, kAskTimeout) == ServerLink::Answer::No &&
+            entry->kind == DeviceKind::Sink) {
+            error = BASS_ERROR_DEVICE;
+            return false;
+        }
+        int outRate = outputRate(rate, sinkRate);
+        mixer = Mixer::create(OutputFormat{outRate, 2}, PulseOutput::periodFramesFor(outRate));
+        output = std::make_unique<PulseOutput>(link, sink, *mixer);
     }
     mixer_ = std::move(mixer);
+    output_ = std::move(output);
     initialised_ = true;
     initDevice_ = number;
-    initSdlName_ = sdlName;
+    initSink_ = sink;
     ++generation_;
     error = BASS_OK;
     return true;
@@ -78,10 +95,18 @@ bool Library::deviceInfo(DWORD device, BASS_DEVICEINFO* info, int& error) {
         error = BASS_ERROR_ILLPARAM;
         return false;
     }
-    std::lock_guard lock(mutex_);
     // A loop over the numbers starts at 1: enumerate there, and otherwise only when the list
-    // is missing or old, so a loop over 128 numbers asks the audio system once.
-    if (device == 1 || devices_.stale()) devices_.refresh(ensureSdl());
+    // is missing or old, so a loop over 128 numbers asks the server once. The server is asked
+    // without the lock held, so other calls go on meanwhile.
+    bool refresh = device == 1;
+    if (!refresh) {
+        std::lock_guard lock(mutex_);
+        refresh = devices_.stale();
+    }
+    std::vector<SinkInfo> sinks;
+    bool reached = refresh && fetchSinks(sinks);
+    std::lock_guard lock(mutex_);
+    if (refresh) devices_.refresh(reached, sinks);
     const DeviceEntry* entry =
         device > INT32_MAX ? nullptr : devices_.find(static_cast<int>(device));
     if (!entry) {
@@ -89,10 +114,10 @@ bool Library::deviceInfo(DWORD device, BASS_DEVICEINFO* info, int& error) {
         return false;
     }
     DWORD flags = BASS_DEVICE_ENABLED;
-    if (entry->systemDefault) flags |= BASS_DEVICE_DEFAULT;
+    if (entry->kind == DeviceKind::Default) flags |= BASS_DEVICE_DEFAULT;
     if (initialised_) {
         bool same = device <= 1 ? static_cast<int>(device) == initDevice_
-                                : initDevice_ >= 2 && entry->sdlName == initSdlName_;
+                                : initDevice_ >= 2 && entry->sinkName == initSink_;
         if (same) flags |= BASS_DEVICE_INIT;
     }
     info->name = entry->name;
@@ -118,6 +143,7 @@ HSTREAM Library::createStream(const void* data, QWORD offset, QWORD length, int&
         return 0;
     }
     OutputFormat format;
+    OutputFormat micFormat{0, 0};
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
@@ -126,6 +152,7 @@ HSTREAM Library::createStream(const void* data, QWORD offset, QWORD length, int&
             return 0;
         }
         format = mixer_->format();
+        if (micMixer_) micFormat = micMixer_->format();
         generation = generation_;
     }
     // Parsing and converter set-up run without the lock; other calls go on meanwhile.
@@ -139,6 +166,13 @@ HSTREAM Library::createStream(const void* data, QWORD offset, QWORD length, int&
     if (!stream) {
         error = BASS_ERROR_FORMAT;
         return 0;
+    }
+    // The twin for the virtual microphone reads the same bytes with a decoder of its own.
+    std::shared_ptr<Stream> twin;
+    if (micFormat.rate > 0) {
+        auto twinDecoder = Mp3Decoder::open(reinterpret_cast<const std::uint8_t*>(base + offset),
+                                            static_cast<std::size_t>(length));
+        if (twinDecoder) twin = Stream::create(std::move(twinDecoder), micFormat);
     }
     std::vector<std::shared_ptr<Stream>> retired;
     DWORD handle = 0;
@@ -154,6 +188,11 @@ HSTREAM Library::createStream(const void* data, QWORD offset, QWORD length, int&
         stream->handle = handle;
         streams_.emplace(handle, stream);
         mixer_->takeRetired(retired);
+        if (twin && micMixer_) {
+            twin->handle = handle;
+            twins_.emplace(handle, std::move(twin));
+            micMixer_->takeRetired(retired);
+        }
     }
     error = BASS_OK;
     return handle;
@@ -176,7 +215,13 @@ bool Library::play(DWORD handle, bool restart, int& error) {
     std::lock_guard lock(mutex_);
     auto stream = find(handle, error);
     if (!stream) return false;
-    mixer_->play(stream, restart);
+    bool others = mixer_->play(stream, restart);
+    // Without a server the play stays quiet; it never waits for one.
+    if (output_) output_->played(!others);
+    if (auto twin = twinOf(handle)) {
+        bool twinOthers = micMixer_->play(twin, restart);
+        micOutput_->played(!twinOthers);
+    }
     error = BASS_OK;
     return true;
 }
@@ -190,6 +235,7 @@ bool Library::setVolume(DWORD handle, float volume, int& error) {
     auto stream = find(handle, error);
     if (!stream) return false;
     mixer_->setVolume(*stream, std::clamp(volume, 0.0f, 1.0f));
+    if (auto twin = twinOf(handle)) micMixer_->setVolume(*twin, std::clamp(volume, 0.0f, 1.0f));
     error = BASS_OK;
     return true;
 }
@@ -198,7 +244,10 @@ bool Library::stop(DWORD handle, int& error) {
     std::lock_guard lock(mutex_);
     auto stream = find(handle, error);
     if (!stream) return false;
-    mixer_->stop(*stream);
+    bool others = mixer_->stop(*stream);
+    if (output_ && !others) output_->stopped();
+    if (auto twin = twinOf(handle))
+        if (!micMixer_->stop(*twin)) micOutput_->stopped();
     error = BASS_OK;
     return true;
 }
@@ -213,24 +262,35 @@ bool Library::freeStream(DWORD handle, int& error) {
     mixer_->release(stream);
     mixer_->takeRetired(doomed);
     doomed.push_back(std::move(stream));
+    if (auto twin = twinOf(handle)) {
+        twins_.erase(handle);
+        micMixer_->release(twin);
+        micMixer_->takeRetired(doomed);
+        doomed.push_back(std::move(twin));
+    }
     error = BASS_OK;
     return true;
 }
 
 bool Library::free(int& error) {
-    std::unique_ptr<Mixer> mixer;
-    std::unordered_map<DWORD, std::shared_ptr<Stream>> streams;
+    // Destroyed after the lock is released, the output before the mixer it feeds from.
+    std::unordered_map<DWORD, std::shared_ptr<Stream>> streams, twins;
+    std::unique_ptr<Mixer> mixer, micMixer;
+    std::unique_ptr<PulseOutput> output, micOutput;
     std::lock_guard lock(mutex_);
     if (!initialised_) {
         error = BASS_ERROR_INIT;
         return false;
     }
-    // Closing joins the audio thread, which never takes this lock: no deadlock.
-    mixer_->close();
+    // Closing takes the server thread's lock, and that thread never takes this one.
+    if (output_) output_->close();
+    output = std::move(output_);
     mixer = std::move(mixer_);
     streams.swap(streams_);
+    twins.swap(twins_);
+    closeVirtualMic(micOutput, micMixer);
     initialised_ = false;
-    initSdlName_.clear();
+    initSink_.clear();
     ++generation_;
     error = BASS_OK;
     return true;
@@ -243,6 +303,43 @@ bool Library::outputInfo(int& rate, int& channels, int& periodFrames) {
     channels = mixer_->format().channels;
     periodFrames = mixer_->periodFrames();
     return true;
+}
+
+std::shared_ptr<Stream> Library::twinOf(DWORD handle) {
+    if (!micMixer_) return nullptr;
+    auto it = twins_.find(handle);
+    return it == twins_.end() ? nullptr : it->second;
+}
+
+bool Library::openVirtualMic() {
+    ServerLink& link = ServerLink::instance();
+    VirtualMicModules made;
+    bool created = false;
+    link.withContext(
+        [&](pa_threaded_mainloop* loop, pa_context* context) {
+            created = VirtualMicrophone(loop, context).create(made, kMicRate);
+        },
+        kAskTimeout);
+    if (!created) return false;
+    micModules_ = made;
+    micMixer_ = Mixer::create(OutputFormat{kMicRate, 2}, PulseOutput::periodFramesFor(kMicRate));
+    // Never the default sink in its place: that would play every clip twice to the host.
+    micOutput_ = std::make_unique<PulseOutput>(link, kVirtualMicSinkName, *micMixer_, false);
+    return true;
+}
+
+void Library::closeVirtualMic(std::unique_ptr<PulseOutput>& output, std::unique_ptr<Mixer>& mixer) {
+    if (!micOutput_) return;
+    micOutput_->close();
+    output = std::move(micOutput_);
+    mixer = std::move(micMixer_);
+    const VirtualMicModules made = micModules_;
+    micModules_ = VirtualMicModules{};
+    ServerLink::instance().withContext(
+        [&](pa_threaded_mainloop* loop, pa_context* context) {
+            VirtualMicrophone(loop, context).remove(made);
+        },
+        kAskTimeout);
 }
 
 }  // namespace audiolib

@@ -10,7 +10,9 @@
 
 #include "audiolib/device_list.h"
 #include "audiolib/mixer.h"
+#include "audiolib/pulse_output.h"
 #include "audiolib/stream.h"
+#include "audiolib/virtual_microphone.h"
 #include "bass.h"
 
 namespace audiolib {
@@ -35,20 +37,32 @@ class Library {
 
   private:
     Library() = default;
-    bool ensureSdl();
     std::shared_ptr<Stream> find(DWORD handle, int& error);
+    // The stream's twin on the virtual microphone's output, if that output is open.
+    std::shared_ptr<Stream> twinOf(DWORD handle);
     DWORD allocateHandle();
+    // Makes the virtual microphone's modules and its output; false, with nothing left on the
+    // server, when the server is missing or refuses.
+    bool openVirtualMic();
+    // Takes the virtual microphone's output and modules away (lock held).
+    void closeVirtualMic(std::unique_ptr<PulseOutput>& output, std::unique_ptr<Mixer>& mixer);
 
-    // Guards everything below. The audio callback never takes it.
+    // Guards everything below. Nothing on the sound server's thread takes it.
     std::mutex mutex_;
-    bool sdlReady_ = false;
     DeviceList devices_;
     bool initialised_ = false;
     int initDevice_ = 0;
-    std::string initSdlName_;
+    std::string initSink_;
     std::uint64_t generation_ = 0;
     std::unique_ptr<Mixer> mixer_;
+    std::unique_ptr<PulseOutput> output_;  // none for "no sound"
     std::unordered_map<DWORD, std::shared_ptr<Stream>> streams_;
+    // With the virtual microphone chosen, every clip plays twice: to the default output above
+    // and, through a twin stream over the same bytes, into the microphone's mixing sink.
+    VirtualMicModules micModules_;
+    std::unique_ptr<Mixer> micMixer_;
+    std::unique_ptr<PulseOutput> micOutput_;
+    std::unordered_map<DWORD, std::shared_ptr<Stream>> twins_;
     DWORD nextHandle_ = 1;
 };
 

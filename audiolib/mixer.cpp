@@ -11,19 +11,11 @@ std::atomic<FirstSampleHook> g_firstSampleHook{nullptr};
 
 // Gain changes, stops and restarts ramp over this long, so nothing clicks.
 constexpr double kRampSeconds = 0.004;
-// The device period is kept at or below this.
-constexpr double kMaxPeriodSeconds = 0.012;
 
 std::uint64_t steadyNowNs() {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                           std::chrono::steady_clock::now().time_since_epoch())
                                           .count());
-}
-
-Uint16 periodFor(int rate) {
-    Uint16 frames = 4096;
-    while (frames > 64 && frames > rate * kMaxPeriodSeconds) frames /= 2;
-    return frames;
 }
 
 }  // namespace
@@ -41,7 +33,7 @@ std::unique_ptr<Mixer> Mixer::silent(int rate) {
     return std::unique_ptr<Mixer>(new Mixer(OutputFormat{rate, 2}));
 }
 
-std::unique_ptr<Mixer> Mixer::offline(OutputFormat format, int periodFrames) {
+std::unique_ptr<Mixer> Mixer::create(OutputFormat format, int periodFrames) {
     std::unique_ptr<Mixer> mixer(new Mixer(format));
     mixer->mixes_ = true;
     mixer->periodFrames_ = periodFrames;
@@ -49,54 +41,23 @@ std::unique_ptr<Mixer> Mixer::offline(OutputFormat format, int periodFrames) {
     return mixer;
 }
 
-std::unique_ptr<Mixer> Mixer::open(const char* sdlName, int rate) {
-    std::unique_ptr<Mixer> mixer(new Mixer(OutputFormat{rate, 2}));
-    SDL_AudioSpec want{};
-    want.freq = rate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = periodFor(rate);
-    want.callback = &Mixer::callback;
-    want.userdata = mixer.get();
-    SDL_AudioSpec have{};
-    SDL_AudioDeviceID id =
-        SDL_OpenAudioDevice(sdlName, 0, &want, &have,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-    if (id == 0) return nullptr;
-    // The callback cannot run before the device is unpaused, so these need no lock.
-    mixer->device_ = id;
-    mixer->mixes_ = true;
-    mixer->format_ = OutputFormat{have.freq, have.channels};
-    mixer->periodFrames_ = have.samples;
-    mixer->rampFrames_ =
-        std::max<std::size_t>(1, static_cast<std::size_t>(have.freq * kRampSeconds));
-    mixer->scratch_.resize(static_cast<std::size_t>(have.samples) * have.channels);
-    SDL_PauseAudioDevice(id, 0);
-    return mixer;
-}
-
-Mixer::~Mixer() { close(); }
-
-void Mixer::close() {
-    if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);
-        device_ = 0;
-    }
-}
-
-void Mixer::play(const std::shared_ptr<Stream>& stream, bool restart) {
+bool Mixer::play(const std::shared_ptr<Stream>& stream, bool restart) {
     std::lock_guard lock(mutex_);
     if (restart || stream->ended) stream->restart = true;
     stream->playing = true;
+    stream->playedAt = std::chrono::steady_clock::now();
     if (mixes_ && !stream->inMix) {
         stream->inMix = true;
         active_.push_back(stream);
     }
+    return std::any_of(active_.begin(), active_.end(),
+                       [&](const auto& s) { return s != stream && s->playing; });
 }
 
-void Mixer::stop(Stream& stream) {
+bool Mixer::stop(Stream& stream) {
     std::lock_guard lock(mutex_);
     stream.playing = false;
+    return std::any_of(active_.begin(), active_.end(), [&](const auto& s) { return s->playing; });
 }
 
 void Mixer::setVolume(Stream& stream, float volume) {
@@ -116,30 +77,70 @@ void Mixer::takeRetired(std::vector<std::shared_ptr<Stream>>& out) {
     retired_.clear();
 }
 
-void SDLCALL Mixer::callback(void* self, Uint8* bytes, int length) {
-    auto* mixer = static_cast<Mixer*>(self);
-    const std::size_t frameBytes =
-        sizeof(float) * static_cast<std::size_t>(mixer->format_.channels);
-    mixer->render(reinterpret_cast<float*>(bytes), static_cast<std::size_t>(length) / frameBytes);
-}
-
-void Mixer::render(float* out, std::size_t frames) {
+bool Mixer::render(float* out, std::size_t frames) {
     const std::size_t channels = static_cast<std::size_t>(format_.channels);
     std::memset(out, 0, frames * channels * sizeof(float));
+    bool mixed = busy();
+    if (!mixed) return false;
     const std::size_t chunk = scratch_.size() / channels;
     for (std::size_t done = 0; done < frames && chunk > 0;) {
         std::size_t n = std::min(chunk, frames - done);
         mix(out + done * channels, n);
         done += n;
     }
-    // Several streams may add up past full scale: clip rather than let the device wrap.
+    // Several streams may add up past full scale: clip rather than let the samples wrap.
     for (std::size_t i = 0; i < frames * channels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    return true;
+}
+
+void Mixer::announceStarted() {
     FirstSampleHook hook = g_firstSampleHook.load(std::memory_order_relaxed);
     if (hook && !started_.empty()) {
         std::uint64_t now = steadyNowNs();
         for (std::uint32_t h : started_) hook(h, now);
     }
     started_.clear();
+}
+
+bool Mixer::busy() {
+    std::lock_guard lock(mutex_);
+    return !active_.empty();
+}
+
+void Mixer::removeAt(std::size_t i) {
+    Stream& s = *active_[i];
+    s.inMix = false;
+    if (s.freed) retired_.push_back(std::move(active_[i]));
+    active_[i] = std::move(active_.back());
+    active_.pop_back();
+}
+
+void Mixer::endAll() {
+    std::lock_guard lock(mutex_);
+    while (!active_.empty()) {
+        Stream& s = *active_.back();
+        s.playing = false;
+        s.restart = false;
+        s.sounding = false;
+        s.ended = true;
+        removeAt(active_.size() - 1);
+    }
+}
+
+void Mixer::dropPlaysOlderThan(std::chrono::steady_clock::duration age) {
+    const auto oldest = std::chrono::steady_clock::now() - age;
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < active_.size();) {
+        Stream& s = *active_[i];
+        if (s.sounding || s.playedAt >= oldest) {
+            ++i;
+            continue;
+        }
+        s.playing = false;
+        s.restart = false;
+        s.ended = true;
+        removeAt(i);
+    }
 }
 
 void Mixer::mix(float* out, std::size_t frames) {
@@ -150,10 +151,7 @@ void Mixer::mix(float* out, std::size_t frames) {
             ++i;
             continue;
         }
-        s.inMix = false;
-        if (s.freed) retired_.push_back(std::move(active_[i]));
-        active_[i] = std::move(active_.back());
-        active_.pop_back();
+        removeAt(i);
     }
 }
 

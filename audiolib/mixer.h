@@ -1,12 +1,11 @@
 #pragma once
-// The output: one opened SDL audio device (or none, for "no sound") and the streams it mixes.
-// The audio callback takes only this mixer's mutex, and every API-side holder of that mutex
-// keeps it for a few instructions, so the callback never waits on a long call. API threads
-// may wait for one mix pass.
-
-#include <SDL2/SDL_audio.h>
+// The streams of one output, mixed into blocks of interleaved float samples for the server.
+// Mixing runs under the output's lock (the main loop's), on its thread or on the thread of a
+// play that starts the output; it takes only this mixer's mutex, and every API-side holder of
+// that mutex keeps it for a few instructions, so mixing never waits on a long call.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,52 +22,58 @@ void setFirstSampleHook(FirstSampleHook hook);
 
 class Mixer {
   public:
-    // Opens an SDL output device: name nullptr = the system default. nullptr on failure.
-    static std::unique_ptr<Mixer> open(const char* sdlName, int rate);
-    // A mixer without a device: streams can be made and played, nothing sounds.
+    // A mixer whose render() an output calls, `periodFrames` at a time at most.
+    static std::unique_ptr<Mixer> create(OutputFormat format, int periodFrames);
+    // A mixer without an output: streams can be made and played, nothing sounds.
     static std::unique_ptr<Mixer> silent(int rate);
-    // A mixer without a device that mixes when render() is called (benchmarks).
-    static std::unique_ptr<Mixer> offline(OutputFormat format, int periodFrames);
-    ~Mixer();
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
     OutputFormat format() const { return format_; }
-    bool hasDevice() const { return device_ != 0; }
-    // Device period in frames (0 without a device).
+    // Period in frames (0 for a silent mixer).
     int periodFrames() const { return periodFrames_; }
 
-    void play(const std::shared_ptr<Stream>& stream, bool restart);
-    void stop(Stream& stream);
+    // Returns whether another stream is playing (not only fading out) beside this one.
+    bool play(const std::shared_ptr<Stream>& stream, bool restart);
+    // Returns whether another stream goes on playing.
+    bool stop(Stream& stream);
     void setVolume(Stream& stream, float volume);
     // Marks the stream freed. While the mixer still holds it, the mixer fades it out and hands
     // it back through takeRetired(), so the audio thread never destroys a stream.
     void release(const std::shared_ptr<Stream>& stream);
     // Streams the audio thread has let go of, for the caller to destroy outside any lock.
     void takeRetired(std::vector<std::shared_ptr<Stream>>& out);
-    // Stops the device; the callback has returned for good when this returns.
-    void close();
-    // Mixes the next `frames` frames of every playing stream into out (what the device's
-    // callback does each period). Audio thread only.
-    void render(float* out, std::size_t frames);
+    // Mixes the next `frames` frames of every playing stream into out. Returns false when no
+    // stream was in the mix, so out holds silence only. Under the output's lock.
+    bool render(float* out, std::size_t frames);
+    // Reports the streams whose first samples the last renders held (after the output has
+    // handed them to the server). Under the output's lock.
+    void announceStarted();
+    // The output went away: every stream stops where it is, as if it had ended.
+    void endAll();
+    // Plays asked for while no output could take them, and older than `age`, are dropped
+    // rather than sounding late. Under the output's lock.
+    void dropPlaysOlderThan(std::chrono::steady_clock::duration age);
+    // Whether any stream is in the mix.
+    bool busy();
 
   private:
     explicit Mixer(OutputFormat format);
-    static void SDLCALL callback(void* self, Uint8* bytes, int length);
     void mix(float* out, std::size_t frames);
+    // Takes a stream out of the mix at position i (mutex held).
+    void removeAt(std::size_t i);
     // Mixes one stream into out; false when it no longer needs mixing.
     bool mixStream(Stream& s, float* out, std::size_t frames);
     std::size_t fadeOut(Stream& s, float* out, std::size_t frames);
 
-    SDL_AudioDeviceID device_ = 0;
-    bool mixes_ = false;  // render() runs: an open device or an offline mixer
+    bool mixes_ = false;  // an output calls render()
     OutputFormat format_;
     int periodFrames_ = 0;
     std::size_t rampFrames_ = 1;
     std::mutex mutex_;
     std::vector<std::shared_ptr<Stream>> active_;
     std::vector<std::shared_ptr<Stream>> retired_;
-    // Audio thread only.
+    // Under the output's lock.
     std::vector<float> scratch_;
     std::vector<std::uint32_t> started_;
 };

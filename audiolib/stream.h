@@ -1,15 +1,16 @@
 #pragma once
-// One stream: a decoder over the caller's bytes and, where the clip's rate or channel count
-// differs from the output's, a converter to the output format.
+// One stream: a decoder over the caller's bytes and, where the clip's rate differs from the
+// output's, a resampler (libsoxr) to the output rate; mono clips are spread over both channels.
 
-#include <SDL2/SDL_audio.h>
-
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "audiolib/mp3_decoder.h"
+
+struct soxr;
 
 namespace audiolib {
 
@@ -27,7 +28,7 @@ class Stream {
     Stream& operator=(const Stream&) = delete;
 
     // Fills up to `frames` frames of interleaved float samples in the output format; fewer only
-    // at the end of the clip. Audio thread only (or before the stream is shared).
+    // at the end of the clip. Under the output's lock (or before the stream is shared).
     std::size_t pull(float* dst, std::size_t frames);
     // Back to the clip's first sample.
     void rewind();
@@ -41,18 +42,23 @@ class Stream {
     bool ended = false;    // played to its end
     bool inMix = false;    // listed among the mixer's active streams
     float volume = 1.0f;   // target gain
+    std::chrono::steady_clock::time_point playedAt;
 
-    // Mixing state, touched only by the audio thread while mixing.
+    // Mixing state, touched only under the output's lock.
     bool sounding = false;  // samples of the current play have been mixed
     float gain = 0.0f;      // gain applied to the last mixed sample
 
   private:
-    Stream(std::unique_ptr<Mp3Decoder> decoder, OutputFormat out, SDL_AudioStream* converter);
+    Stream(std::unique_ptr<Mp3Decoder> decoder, OutputFormat out, soxr* resampler);
+    // Decodes up to `frames` frames in the output's channel layout into dst.
+    std::size_t decode(float* dst, std::size_t frames);
 
     std::unique_ptr<Mp3Decoder> decoder_;
     OutputFormat out_;
-    SDL_AudioStream* converter_;
-    std::vector<float> decodeBuffer_;
+    soxr* resampler_;
+    std::vector<float> decodeBuffer_;  // in the clip's channel layout
+    std::vector<float> input_;         // decoded, in the output's layout, for the resampler
+    std::size_t inputFrom_ = 0, inputTo_ = 0;
     bool sourceDone_ = false;
     bool flushed_ = false;
 };

@@ -4,12 +4,13 @@
 set -euo pipefail
 packages=(
     build-essential cmake pkg-config git
-    qt6-base-dev libgl-dev libpng-dev libjpeg-dev libmpg123-dev libsdl2-dev libevdev-dev
+    qt6-base-dev libgl-dev libpng-dev libjpeg-dev libevdev-dev
+    libmpg123-dev libpulse-dev libsoxr-dev libsamplerate0-dev
     libx11-dev libxi-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool trayer twm imagemagick linux-perf
     pulseaudio pulseaudio-utils mpg123 sox libsox-fmt-mp3 lame
-    pipewire pipewire-pulse wireplumber dbus-daemon
+    pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
     clang libclang-rt-14-dev
     fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei
     dpkg-dev lintian desktop-file-utils appstream groff-base

@@ -1,16 +1,32 @@
-// Playback through the real module and an audio server:
-//  - CPU of this process while one 44.1 kHz stereo stream plays, as a share of one core, side
-//    by side with `mpg123 -s` decoding the same file to /dev/null;
-//  - time from BASS_ChannelPlay returning to the stream's first samples being written into a
-//    device buffer, over 500 plays.
-// usage: audiolib_playback_bench <44.1 kHz stereo mp3> [device name] [seconds]
+// Playback through the real module and a sound server:
+//  - idle: CPU of this process and wake-ups of the library's server thread per second while
+//    the output is initialised and nothing plays;
+//  - CPU while one 44.1 kHz stereo stream plays, as a share of one core, side by side with
+//    `mpg123 -s` decoding the same file to /dev/null;
+//  - latency of a play, over many plays: from the BASS_ChannelPlay call to its first block
+//    written to the server stream, and to the first sound arriving at this process from the
+//    sink's monitor (a recording with 1 ms fragments, so the figure includes up to 1 ms of
+//    the recording's own delivery), for plays from the idle (corked) output and for plays
+//    that cut off a clip still playing.
+// usage: audiolib_playback_bench <44.1 kHz stereo mp3> [sink description] [seconds] [plays]
+//        [gap ms]
+// With a gap, plays are that far apart (for a sink that suspends when idle) and only the
+// latency from idle is measured.
+#include <dirent.h>
+#include <pulse/pulseaudio.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -23,6 +39,8 @@
 #include "audiolib/mp3_decoder.h"
 #include "bass.h"
 #include "bench/audiolib/mpg123_cpu.h"
+
+extern char** environ;
 
 namespace {
 
@@ -43,11 +61,27 @@ std::uint64_t steadyNs() {
                              .count());
 }
 
-// Share of one core this process uses over `seconds`.
-double cpuShare(double seconds) {
-    double c0 = processCpuSeconds(), w0 = wallSeconds();
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    return (processCpuSeconds() - c0) / (wallSeconds() - w0);
+// Context switches so far of this process's thread with the given name (-1 if none).
+long threadSwitches(const char* name) {
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return -1;
+    long total = -1;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        std::string base = std::string("/proc/self/task/") + e->d_name;
+        std::string comm;
+        std::getline(std::ifstream(base + "/comm"), comm);
+        if (comm != name) continue;
+        std::ifstream status(base + "/status");
+        std::string line;
+        total = 0;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::atol(line.substr(line.find(':') + 1).c_str());
+    }
+    closedir(dir);
+    return total;
 }
 
 std::atomic<std::uint32_t> g_watched{0};
@@ -57,16 +91,211 @@ void onFirstSample(std::uint32_t handle, std::uint64_t ns) {
     if (handle == g_watched.load()) g_firstSampleNs.store(ns);
 }
 
+// Records a sink's monitor and notes when the first loud sample arrives after being armed:
+// through its own libpulse connection (1 ms fragments; it never keeps the sink from
+// suspending), or, given a command, from that command's output of raw 48 kHz mono float
+// samples (a recorder native to the server, free of the pulse protocol's own minimum
+// fragment).
+class MonitorWatch {
+  public:
+    bool start(const std::string& sinkName, const std::string& command) {
+        if (command.empty()) return startPulse(sinkName);
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        std::string line = command;
+        for (std::size_t at; (at = line.find("%s")) != std::string::npos;)
+            line.replace(at, 2, sinkName);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::string sh = "/bin/sh", c = "-c";
+        char* argv[] = {sh.data(), c.data(), line.data(), nullptr};
+        int rc = posix_spawn(&child_, "/bin/sh", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) return false;
+        reader_ = std::thread([this, fd = fds[0]] {
+            std::vector<float> buf(256);
+            for (;;) {
+                ssize_t n = read(fd, buf.data(), buf.size() * sizeof(float));
+                if (n <= 0) break;
+                seen(buf.data(), std::size_t(n) / sizeof(float), steadyNs());
+            }
+            close(fd);
+        });
+        // Wait for the recorder to deliver.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return true;
+    }
+
+    bool startPulse(const std::string& sinkName) {
+        loop_ = pa_threaded_mainloop_new();
+        pa_threaded_mainloop_start(loop_);
+        pa_threaded_mainloop_lock(loop_);
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "monitor watch");
+        pa_context_set_state_callback(
+            context_,
+            [](pa_context*, void* l) {
+                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
+            },
+            loop_);
+        pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+        while (PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) &&
+               pa_context_get_state(context_) != PA_CONTEXT_READY)
+            pa_threaded_mainloop_wait(loop_);
+        bool ok = pa_context_get_state(context_) == PA_CONTEXT_READY;
+        if (ok) {
+            pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 48000, 1};
+            stream_ = pa_stream_new(context_, "monitor watch", &spec, nullptr);
+            pa_stream_set_read_callback(stream_, &MonitorWatch::onRead, this);
+            pa_buffer_attr attr{};
+            attr.maxlength = std::uint32_t(-1);
+            attr.fragsize = 48 * sizeof(float);  // 1 ms
+            std::string source = sinkName + ".monitor";
+            ok = pa_stream_connect_record(stream_, source.c_str(), &attr,
+                                          pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY |
+                                                            PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND)) ==
+                 0;
+        }
+        pa_threaded_mainloop_unlock(loop_);
+        return ok;
+    }
+    ~MonitorWatch() {
+        if (child_ > 0) {
+            kill(child_, SIGTERM);
+            waitpid(child_, nullptr, 0);
+        }
+        if (reader_.joinable()) reader_.join();
+        if (!loop_) return;
+        pa_threaded_mainloop_stop(loop_);
+        if (stream_) pa_stream_unref(stream_);
+        if (context_) {
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+        pa_threaded_mainloop_free(loop_);
+    }
+    void arm() {
+        arrivedNs_.store(0);
+        armed_.store(true);
+    }
+    std::uint64_t arrivedNs() const { return arrivedNs_.load(); }
+    // Whether anything loud arrived in the last `ms` milliseconds.
+    bool quietFor(int ms) const {
+        return steadyNs() - lastLoudNs_.load() > std::uint64_t(ms) * 1000000;
+    }
+
+  private:
+    static void onRead(pa_stream* s, std::size_t, void* self) {
+        auto* w = static_cast<MonitorWatch*>(self);
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0) {
+            if (bytes == 0) break;
+            if (data) w->seen(static_cast<const float*>(data), bytes / sizeof(float), steadyNs());
+            pa_stream_drop(s);
+        }
+    }
+
+    void seen(const float* x, std::size_t n, std::uint64_t now) {
+        bool loud = false;
+        for (std::size_t i = 0; i < n && !loud; ++i) loud = std::fabs(x[i]) > 0.05f;
+        if (!loud) return;
+        lastLoudNs_.store(now);
+        if (armed_.exchange(false)) arrivedNs_.store(now);
+    }
+
+    pid_t child_ = -1;
+    std::thread reader_;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    std::atomic<bool> armed_{false};
+    std::atomic<std::uint64_t> arrivedNs_{0};
+    std::atomic<std::uint64_t> lastLoudNs_{0};
+};
+
+struct Figures {
+    std::vector<double> written, arrived;
+    int missed = 0;
+    int fromSuspended = 0;
+};
+
+// Whether the server reports the sink suspended.
+bool suspended(const std::string& sinkName) {
+    FILE* p = popen("LC_ALL=C pactl list short sinks", "r");
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    if (p) pclose(p);
+    std::size_t at = out.find("\t" + sinkName + "\t");
+    return at != std::string::npos &&
+           out.substr(at, out.find('\n', at) - at).find("SUSPENDED") != std::string::npos;
+}
+
+void print(const char* what, std::vector<double> v, int missed) {
+    std::sort(v.begin(), v.end());
+    auto pct = [&](double p) {
+        return v.empty() ? 0.0 : v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
+    };
+    std::printf("  %-44s n=%zu  p50 %6.2f  p90 %6.2f  p99 %6.2f  max %6.2f ms%s\n", what, v.size(),
+                pct(0.5), pct(0.9), pct(0.99), v.empty() ? 0.0 : v.back(),
+                missed ? (" (missed " + std::to_string(missed) + ")").c_str() : "");
+}
+
+// Stop, wait, play (or, with `cut`, play again while the clip sounds); the time to the first
+// written block and, after a stop, to arrival at the monitor.
+Figures measure(HSTREAM h, MonitorWatch& watch, int plays, int gapMinMs, int gapMaxMs,
+                bool cut = false, const std::string& suspendingSink = {}) {
+    Figures f;
+    std::mt19937 rng(1);
+    g_watched.store(h);
+    for (int i = 0; i < plays; ++i) {
+        if (!cut) BASS_ChannelStop(h);
+        int gap = gapMinMs + int(rng() % unsigned(gapMaxMs - gapMinMs + 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+        // The stopped clip must have fallen silent at the monitor before the next play.
+        while (!cut && !watch.quietFor(5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!suspendingSink.empty() && suspended(suspendingSink)) ++f.fromSuspended;
+        g_firstSampleNs.store(0);
+        watch.arm();
+        std::uint64_t called = steadyNs();
+        BASS_ChannelPlay(h, 1);
+        std::uint64_t deadline = called + 2'000'000'000;
+        while ((g_firstSampleNs.load() == 0 || (!cut && watch.arrivedNs() == 0)) &&
+               steadyNs() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::uint64_t written = g_firstSampleNs.load(), arrived = watch.arrivedNs();
+        if (written == 0 || (!cut && arrived == 0)) {
+            ++f.missed;
+            continue;
+        }
+        f.written.push_back(double(written - called) / 1e6);
+        if (!cut) f.arrived.push_back(double(arrived - called) / 1e6);
+        // Long enough that the sound is there when the next play comes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <44.1 kHz stereo mp3> [device name] [seconds]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <44.1 kHz stereo mp3> [sink description] [seconds] [plays] "
+                     "[gap ms]\n",
+                     argv[0]);
         return 2;
     }
     const std::string file = argv[1];
     const char* deviceName = argc > 2 ? argv[2] : "Test Sink B";
     const double seconds = argc > 3 ? std::atof(argv[3]) : 10.0;
+    const int plays = argc > 4 ? std::atoi(argv[4]) : 500;
+    const int gapMs = argc > 5 ? std::atoi(argv[5]) : 0;
     std::ifstream in(file, std::ios::binary);
     std::vector<std::uint8_t> clip{std::istreambuf_iterator<char>(in),
                                    std::istreambuf_iterator<char>()};
@@ -87,65 +316,88 @@ int main(int argc, char** argv) {
                      BASS_ErrorGetCode());
         return 1;
     }
+    // The sink's own name, for its monitor.
+    std::string sinkName;
+    {
+        FILE* p = popen("LC_ALL=C pactl list sinks", "r");
+        std::string out;
+        char buf[4096];
+        std::size_t n;
+        while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        if (p) pclose(p);
+        std::size_t at = out.find(std::string("Description: ") + deviceName + "\n");
+        std::size_t name = at == std::string::npos ? at : out.rfind("Name: ", at);
+        if (name != std::string::npos)
+            sinkName = out.substr(name + 6, out.find('\n', name) - name - 6);
+    }
     int rate = 0, channels = 0, period = 0;
     audiolib_internal_output_info(&rate, &channels, &period);
-    const double periodMs = 1000.0 * period / rate;
-    std::printf("output: \"%s\", %d Hz, %d channels, period %d frames = %.2f ms\n", deviceName,
-                rate, channels, period, periodMs);
+    std::printf("output: \"%s\" (%s), %d Hz, %d channels, period %d frames = %.2f ms\n", deviceName,
+                sinkName.c_str(), rate, channels, period, 1000.0 * period / rate);
     std::printf("clip: %s, %d Hz, %d channels, %.1f s\n\n", file.c_str(), probe->rate(),
                 probe->channels(), clipSeconds);
-
-    // CPU: device open and idle, then one stream playing; then mpg123 on the same file.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    double idle = cpuShare(seconds / 2);
     HSTREAM h = BASS_StreamCreateFile(1, clip.data(), 0, clip.size(), 0);
-    BASS_ChannelPlay(h, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    double playing = cpuShare(std::min(seconds, clipSeconds - 1));
-    BASS_ChannelStop(h);
-    double mpg123 = mpg123CpuSeconds(file) / clipSeconds;
-    std::printf("CPU, share of one core (per second of audio for mpg123):\n");
-    std::printf("  library, one stream playing   %7.3f %%\n", 100 * playing);
-    std::printf("  library, device open, silent  %7.3f %%\n", 100 * idle);
-    std::printf("  library, playing minus silent %7.3f %%\n", 100 * (playing - idle));
-    std::printf("  mpg123 -s file > /dev/null    %7.3f %%\n", 100 * mpg123);
-    std::printf("  ratio playing / mpg123        %7.2f\n", playing / mpg123);
-    std::printf("  ratio (playing - silent) / mpg123 %3.2f\n\n", (playing - idle) / mpg123);
-
-    // Latency: Stop, a random pause so plays fall anywhere in the device period, Play.
     audiolib_internal_set_first_sample_hook(&onFirstSample);
-    g_watched.store(h);
-    std::mt19937 rng(1);
-    std::vector<double> latencies;
-    int missed = 0;
-    for (int i = 0; i < 500; ++i) {
-        BASS_ChannelStop(h);
-        std::this_thread::sleep_for(std::chrono::microseconds(15000 + rng() % 20000));
-        g_firstSampleNs.store(0);
+    // Started when needed: its own 1 ms recording would count in this process's idle CPU.
+    MonitorWatch watch;
+    auto startWatch = [&] {
+        const char* command = std::getenv("SB_BENCH_MONITOR_COMMAND");
+        if (watch.start(sinkName, command ? command : "")) return true;
+        std::fprintf(stderr, "cannot record %s.monitor\n", sinkName.c_str());
+        return false;
+    };
+
+    if (gapMs > 0) {
+        if (!startWatch()) return 1;
+        std::printf("plays %d ms apart:\n", gapMs);
+        Figures f = measure(h, watch, plays, gapMs, gapMs, false, sinkName);
+        print("play -> first block written to the server", f.written, f.missed);
+        print("play -> arrival at the sink's monitor", f.arrived, f.missed);
+        std::printf("  %d of %d plays found the sink suspended\n", f.fromSuspended, plays);
+    } else {
+        // Idle: initialised, nothing played yet, then after a play has ended.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        double c0 = processCpuSeconds(), w0 = wallSeconds();
+        long s0 = threadSwitches("audio-server");
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 2));
+        long s1 = threadSwitches("audio-server");
+        double idle = (processCpuSeconds() - c0) / (wallSeconds() - w0);
+        double idleWakeups = double(s1 - s0) / (wallSeconds() - w0);
+
         BASS_ChannelPlay(h, 1);
-        std::uint64_t returned = steadyNs();
-        std::uint64_t deadline = returned + 1'000'000'000;
-        std::uint64_t first = 0;
-        while ((first = g_firstSampleNs.load()) == 0 && steadyNs() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        if (first == 0) {
-            ++missed;
-            continue;
-        }
-        latencies.push_back(first > returned ? double(first - returned) / 1e6 : 0.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        c0 = processCpuSeconds(), w0 = wallSeconds();
+        long p0 = threadSwitches("audio-server");
+        std::this_thread::sleep_for(
+            std::chrono::duration<double>(std::min(seconds, clipSeconds - 1)));
+        long p1 = threadSwitches("audio-server");
+        double playing = (processCpuSeconds() - c0) / (wallSeconds() - w0);
+        double playingWakeups = double(p1 - p0) / (wallSeconds() - w0);
+        BASS_ChannelStop(h);
+        double mpg123 = mpg123CpuSeconds(file) / clipSeconds;
+        std::printf("CPU, share of one core (per second of audio for mpg123):\n");
+        std::printf(
+            "  library, one stream playing        %7.3f %%  (%.0f server-thread wake-ups/s)\n",
+            100 * playing, playingWakeups);
+        std::printf(
+            "  library, initialised, idle         %7.3f %%  (%.1f server-thread wake-ups/s)\n",
+            100 * idle, idleWakeups);
+        std::printf("  mpg123 -s file > /dev/null         %7.3f %%\n", 100 * mpg123);
+        std::printf("  ratio playing / mpg123             %7.2f\n\n", playing / mpg123);
+
+        if (!startWatch()) return 1;
+        std::printf("latency of a play:\n");
+        Figures idleFigures = measure(h, watch, plays, 150, 300);
+        print("from idle: -> first block written", idleFigures.written, idleFigures.missed);
+        print("from idle: -> arrival at the monitor", idleFigures.arrived, idleFigures.missed);
+        Figures soon = measure(h, watch, plays / 5, 5, 40);
+        print("5-40 ms after a stop: -> first block written", soon.written, soon.missed);
+        print("5-40 ms after a stop: -> arrival at monitor", soon.arrived, soon.missed);
+        Figures cut = measure(h, watch, plays / 5, 5, 40, true);
+        print("cutting the clip off: -> first block written", cut.written, cut.missed);
+        std::printf("  goals: p99 first block written <= 2 ms, p99 arrival <= 6 ms\n");
     }
     audiolib_internal_set_first_sample_hook(nullptr);
-    std::sort(latencies.begin(), latencies.end());
-    auto pct = [&](double p) {
-        return latencies.empty() ? 0.0
-                                 : latencies[std::min(latencies.size() - 1,
-                                                      std::size_t(p * double(latencies.size())))];
-    };
-    std::printf("BASS_ChannelPlay return -> first sample in a device buffer, %zu plays:\n",
-                latencies.size());
-    std::printf("  median %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms (missed %d)\n", pct(0.5),
-                pct(0.9), pct(0.99), latencies.empty() ? 0.0 : latencies.back(), missed);
-    std::printf("  goal p99 <= period + 1 ms = %.2f ms\n", periodMs + 1);
     BASS_StreamFree(h);
     BASS_Free();
     return 0;

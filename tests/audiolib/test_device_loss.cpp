@@ -1,75 +1,53 @@
-// An output device that goes away: listed but gone by the time it is chosen, or removed while
-// a stream plays on it. Unloads and restores "Test Sink B" on the test audio server.
+// An output device that goes away: listed but gone by the time it is chosen, removed while a
+// stream plays on it, and removed and loaded again while chosen. Unloads and restores "Test
+// Sink B" on the test audio server.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <thread>
 
 #include "bass.h"
+#include "tests/audiolib/recording_checks.h"
+#include "tests/audiolib/server_control.h"
 #include "tests/audiolib/test_data.h"
+#include "tests/support/pcm_analysis.h"
+#include "tests/support/sink_recorder.h"
 
-using audiolib_test::loadFixture;
+using namespace audiolib_test;
+using testsupport::SinkRecorder;
 
 namespace {
 
-std::string shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-bool sinkBExists() {
-    return shell("pactl list short sinks").find("test_sink_b") != std::string::npos;
-}
+void restoreSinkB() { loadSink("test_sink_b", "Test Sink B"); }
 
-void unloadSinkB() {
-    std::string modules = shell("pactl list short modules");
-    std::size_t at = modules.find("sink_name=test_sink_b");
-    if (at == std::string::npos) return;
-    std::size_t line = modules.rfind('\n', at);
-    line = line == std::string::npos ? 0 : line + 1;
-    shell("pactl unload-module " + modules.substr(line, modules.find('\t', line) - line));
-}
-
-void restoreSinkB() {
-    if (sinkBExists()) return;
-    shell(
-        "pactl load-module module-null-sink sink_name=test_sink_b rate=48000 "
-        "\"sink_properties='device.description=\\\"Test Sink B\\\"'\" >/dev/null");
-}
-
-int deviceNumber(const char* name) {
-    BASS_DEVICEINFO info{};
-    for (DWORD i = 1; i <= 128; ++i)
-        if (BASS_GetDeviceInfo(i, &info) && std::strcmp(info.name, name) == 0) return int(i);
-    return -1;
+// Level of the 1 kHz test tone in a recording from a sample index to its end.
+double toneSince(const SinkRecorder& recorder, long from) {
+    auto pcm = recorder.snapshot();
+    return tone(pcm, from, long(pcm.size()));
 }
 
 class DeviceLoss : public ::testing::Test {
   protected:
     void SetUp() override {
         restoreSinkB();
-        ASSERT_TRUE(sinkBExists());
+        ASSERT_TRUE(sinkExists("test_sink_b"));
     }
     void TearDown() override {
         BASS_Free();
         restoreSinkB();
     }
+    // Outlives every stream made of it: the library is released before it goes.
+    const std::vector<std::uint8_t> tone_ = loadFixture("tone_3s.mp3");
 };
 
 TEST_F(DeviceLoss, ADeviceGoneSinceTheListingCannotBeInitialised) {
     int b = deviceNumber("Test Sink B");
     ASSERT_GE(b, 2);
-    unloadSinkB();
-    ASSERT_FALSE(sinkBExists());
+    unloadSink("test_sink_b");
+    ASSERT_FALSE(sinkExists("test_sink_b"));
     EXPECT_FALSE(BASS_Init(b, 44100, 0, nullptr, nullptr));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DEVICE);
     // Nothing was initialised: streams are refused, and another device still opens.
@@ -83,10 +61,10 @@ TEST_F(DeviceLoss, RemovingTheDeviceWhileAStreamPlaysBreaksNothing) {
     auto clip = loadFixture("tone_3s.mp3");
     HSTREAM h = BASS_StreamCreateFile(1, clip.data(), 0, clip.size(), 0);
     ASSERT_TRUE(BASS_ChannelPlay(h, 1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    unloadSinkB();
-    ASSERT_FALSE(sinkBExists());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sleepMs(200);
+    unloadSink("test_sink_b");
+    ASSERT_FALSE(sinkExists("test_sink_b"));
+    sleepMs(300);
     // The handle stays valid until freed; the output can be released and opened elsewhere.
     EXPECT_TRUE(BASS_ChannelSetAttribute(h, BASS_ATTRIB_VOL, 0.5f));
     EXPECT_TRUE(BASS_ChannelPlay(h, 1));
@@ -94,6 +72,47 @@ TEST_F(DeviceLoss, RemovingTheDeviceWhileAStreamPlaysBreaksNothing) {
     EXPECT_TRUE(BASS_StreamFree(h));
     EXPECT_TRUE(BASS_Free());
     EXPECT_TRUE(BASS_Init(deviceNumber("Test Sink A"), 44100, 0, nullptr, nullptr));
+}
+
+TEST_F(DeviceLoss, AChosenSinkThatGoesAndReturnsGetsTheSoundBack) {
+    SinkRecorder recA("test_sink_a");
+    ASSERT_TRUE(recA.start());
+    auto recB = std::make_unique<SinkRecorder>("test_sink_b");
+    ASSERT_TRUE(recB->start());
+    const int b = deviceNumber("Test Sink B");
+    ASSERT_GE(b, 2);
+    ASSERT_TRUE(BASS_Init(b, 44100, 0, nullptr, nullptr));
+    HSTREAM h = BASS_StreamCreateFile(1, tone_.data(), 0, tone_.size(), 0);
+    ASSERT_NE(h, 0u);
+
+    long fromB = long(recB->size());
+    ASSERT_TRUE(BASS_ChannelPlay(h, 1));
+    sleepMs(400);
+    EXPECT_NEAR(toneSince(*recB, fromB + 150 * kMs), 0.5, 0.05);
+
+    // Gone: the server moves the stream to its default sink, where the clip goes on.
+    unloadSink("test_sink_b");
+    ASSERT_FALSE(sinkExists("test_sink_b"));
+    long goneA = long(recA.size());
+    sleepMs(500);
+    EXPECT_NEAR(toneSince(recA, goneA + 150 * kMs), 0.5, 0.05);
+    // The list the next loop sees no longer holds it.
+    EXPECT_EQ(deviceNumber("Test Sink B"), -1);
+    BASS_ChannelStop(h);
+
+    // Back: the next clip sounds on the chosen sink again, and only there.
+    restoreSinkB();
+    ASSERT_TRUE(sinkExists("test_sink_b"));
+    recB = std::make_unique<SinkRecorder>("test_sink_b");
+    ASSERT_TRUE(recB->start());
+    EXPECT_EQ(deviceNumber("Test Sink B"), b);
+    sleepMs(200);
+    long backA = long(recA.size()), backB = long(recB->size());
+    ASSERT_TRUE(BASS_ChannelPlay(h, 1));
+    sleepMs(500);
+    EXPECT_NEAR(toneSince(*recB, backB + 150 * kMs), 0.5, 0.05);
+    auto a = recA.snapshot();
+    EXPECT_LT(testsupport::rms(window(a, backA, long(a.size()))), 0.001);
 }
 
 }  // namespace

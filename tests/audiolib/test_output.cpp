@@ -11,65 +11,44 @@
 
 #include "audiolib/internal_api.h"
 #include "bass.h"
+#include "tests/audiolib/recording_checks.h"
 #include "tests/audiolib/test_data.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/sink_recorder.h"
 
+using audiolib_test::burstStarts;
+using audiolib_test::kMs;
 using audiolib_test::loadFixture;
+using audiolib_test::tone;
+using audiolib_test::window;
 using testsupport::SinkRecorder;
 
 namespace {
 
 constexpr int kRate = SinkRecorder::kRate;
-constexpr long kMs = kRate / 1000;  // recorded samples per millisecond
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-std::span<const int16_t> window(const std::vector<int16_t>& pcm, long from, long to) {
-    from = std::clamp<long>(from, 0, long(pcm.size()));
-    to = std::clamp<long>(to, from, long(pcm.size()));
-    return std::span<const int16_t>(pcm).subspan(size_t(from), size_t(to - from));
-}
-
-// True when a stretch holds a dropout: a run of exact zeros, which no tone of ours has but a
-// loaded machine gives when the server runs short of samples.
-bool hasDropout(std::span<const int16_t> pcm) {
-    int zeros = 0;
-    for (int16_t x : pcm) {
-        zeros = x == 0 ? zeros + 1 : 0;
-        if (zeros >= 8) return true;
+// "yes" or "no" for each of this library's streams on the server, as pactl reports them.
+std::vector<std::string> corkedStates() {
+    std::string out;
+    if (FILE* pipe = popen("LC_ALL=C pactl list sink-inputs", "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
     }
-    return false;
-}
-
-// Level of a sine of `hz` between two sample indices: the median over the 50 ms windows free
-// of dropouts. NaN when fewer than three such windows are left.
-double tone(const std::vector<int16_t>& pcm, long from, long to, double hz = 1000) {
-    std::vector<double> levels;
-    for (long i = std::max(0L, from); i + 50 * kMs <= std::min(to, long(pcm.size()));
-         i += 50 * kMs) {
-        auto w = window(pcm, i, i + 50 * kMs);
-        if (!hasDropout(w)) levels.push_back(testsupport::toneAmplitude(w, hz, kRate));
+    std::vector<std::string> states;
+    for (std::size_t at = 0; (at = out.find("Sink Input #", at)) != std::string::npos;) {
+        std::size_t next = out.find("Sink Input #", at + 1);
+        std::string block = out.substr(at, next == std::string::npos ? next : next - at);
+        std::size_t corked = block.find("Corked: ");
+        if (block.find("application.name = \"Soundboard\"") != std::string::npos &&
+            corked != std::string::npos)
+            states.push_back(block.substr(corked + 8, block.find('\n', corked) - corked - 8));
+        at = next == std::string::npos ? out.size() : next;
     }
-    if (levels.size() < 3) return std::nan("");
-    std::nth_element(levels.begin(), levels.begin() + long(levels.size() / 2), levels.end());
-    return levels[levels.size() / 2];
-}
-
-// Starts of the sounding stretches from `from` on: 10 ms windows above the threshold after at
-// least 100 ms of quiet ones (shorter gaps are dropouts of a loaded machine, not silence).
-std::vector<long> burstStarts(const std::vector<int16_t>& pcm, long from, double threshold) {
-    std::vector<long> starts;
-    long quiet = 100 * kMs;
-    for (long i = from; i + 10 * kMs <= long(pcm.size()); i += 10 * kMs) {
-        if (testsupport::rms(window(pcm, i, i + 10 * kMs)) > threshold) {
-            if (quiet >= 100 * kMs) starts.push_back(i);
-            quiet = 0;
-        } else {
-            quiet += 10 * kMs;
-        }
-    }
-    return starts;
+    return states;
 }
 
 class BassOutput : public ::testing::Test {
@@ -293,6 +272,39 @@ TEST_F(BassOutput, StreamsMixAndOverloadClipsInsteadOfWrapping) {
         maxStep = std::max(maxStep, std::abs(int(overload[i]) - int(overload[i - 1])));
     EXPECT_LT(maxStep, 40000);
     EXPECT_GT(testsupport::rms(overload), 0.1);
+}
+
+TEST_F(BassOutput, TheServerStreamIsCorkedWhileNothingPlays) {
+    HSTREAM h = openOnB("beep_then_silence.mp3");
+    sleepMs(200);
+    // One stream on the server, paused until something plays.
+    EXPECT_EQ(corkedStates(), std::vector<std::string>{"yes"});
+    long from = now();
+    ASSERT_TRUE(BASS_ChannelPlay(h, 1));
+    sleepMs(100);
+    EXPECT_EQ(corkedStates(), std::vector<std::string>{"no"});
+    // The 200 ms beep ends; the silence after it is still part of the clip.
+    sleepMs(1000);
+    EXPECT_EQ(corkedStates(), std::vector<std::string>{"no"});
+    // Played to its end (1.5 s), the stream pauses again once the tail is out.
+    sleepMs(800);
+    EXPECT_EQ(corkedStates(), std::vector<std::string>{"yes"});
+    auto bursts = burstStarts(recB_->snapshot(), from, 0.05);
+    EXPECT_EQ(bursts.size(), 1u);
+    // A stop pauses it just the same, and a play after that is heard again.
+    ASSERT_TRUE(BASS_ChannelPlay(h, 1));
+    sleepMs(100);
+    ASSERT_TRUE(BASS_ChannelStop(h));
+    sleepMs(400);
+    EXPECT_EQ(corkedStates(), std::vector<std::string>{"yes"});
+    long again = now();
+    ASSERT_TRUE(BASS_ChannelPlay(h, 1));
+    sleepMs(300);
+    EXPECT_EQ(burstStarts(recB_->snapshot(), again, 0.05).size(), 1u);
+    // Released, the stream leaves the server.
+    ASSERT_TRUE(BASS_Free());
+    sleepMs(200);
+    EXPECT_TRUE(corkedStates().empty());
 }
 
 }  // namespace

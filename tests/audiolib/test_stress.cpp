@@ -1,6 +1,7 @@
 // Every function from many threads at once while another thread keeps freeing and
-// re-initialising the output. Run in the ASan and TSan builds too: the point is no data race,
-// no use after free and no deadlock, plus handles that stay unique and stale ones refused.
+// re-initialising the output, and (second test) while the sound server is killed and started
+// again. Run in the ASan and TSan builds too: the point is no data race, no use after free and
+// no deadlock, plus handles that stay unique and stale ones refused, and sound afterwards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +13,12 @@
 #include <vector>
 
 #include "bass.h"
+#include "tests/audiolib/server_control.h"
 #include "tests/audiolib/test_data.h"
+#include "tests/support/pcm_analysis.h"
 #include "tests/support/sink_recorder.h"
 
+using audiolib_test::deviceNumber;
 using audiolib_test::loadFixture;
 
 namespace {
@@ -24,13 +28,6 @@ constexpr int kOpsPerWorker = 2500;
 constexpr int kSlots = 16;
 // Workers go on until the output has been cycled this often.
 constexpr long kMinCycles = 25;
-
-int deviceNumber(const char* name) {
-    BASS_DEVICEINFO info{};
-    for (DWORD i = 1; i <= 128; ++i)
-        if (BASS_GetDeviceInfo(i, &info) && std::strcmp(info.name, name) == 0) return int(i);
-    return -1;
-}
 
 TEST(BassStress, RandomCallsFromEightThreadsWhileTheOutputIsCycled) {
     const std::vector<std::vector<std::uint8_t>> clips = {
@@ -130,6 +127,82 @@ TEST(BassStress, RandomCallsFromEightThreadsWhileTheOutputIsCycled) {
     ASSERT_NE(h, 0u);
     EXPECT_FALSE(std::binary_search(made.begin(), made.end(), h));
     EXPECT_TRUE(BASS_ChannelPlay(h, 1));
+    EXPECT_TRUE(BASS_StreamFree(h));
+    EXPECT_TRUE(BASS_Free());
+}
+
+TEST(BassStress, EightThreadsForFiveSecondsWhileTheOutputIsCycledAndTheServerRestarts) {
+    using Clock = std::chrono::steady_clock;
+    const std::vector<std::vector<std::uint8_t>> clips = {loadFixture("beep_then_silence.mp3"),
+                                                          loadFixture("m2_22k_mono_80.mp3"),
+                                                          loadFixture("tone_3s.mp3")};
+    const int sinkB = deviceNumber("Test Sink B");
+    ASSERT_GE(sinkB, 2);
+    ASSERT_TRUE(BASS_Init(sinkB, 44100, 0, nullptr, nullptr));
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    std::atomic<long> created{0}, played{0}, cycles{0};
+    std::atomic<bool> restarted{false};
+
+    auto worker = [&](unsigned seed) {
+        std::mt19937 rng(seed);
+        HSTREAM h = 0;
+        while (Clock::now() < end) {
+            if (h == 0) {
+                const auto& clip = clips[rng() % clips.size()];
+                h = BASS_StreamCreateFile(1, clip.data(), 0, clip.size(), 0);
+                if (h) ++created;
+            }
+            if (BASS_ChannelPlay(h, 1)) ++played;
+            BASS_ChannelSetAttribute(h, BASS_ATTRIB_VOL, float(rng() % 101) / 100.0f);
+            std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+            if (rng() % 2) BASS_ChannelStop(h);
+            if (rng() % 3 == 0) {
+                BASS_StreamFree(h);
+                h = 0;
+            }
+        }
+        BASS_StreamFree(h);
+    };
+    std::thread cycler([&] {
+        std::mt19937 rng(7);
+        const int devices[] = {sinkB, -1, 1, 0};
+        while (Clock::now() < end) {
+            BASS_Free();
+            BASS_Init(devices[rng() % 4], 44100, 0, nullptr, nullptr);
+            ++cycles;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 80));
+        }
+    });
+    // The server goes away a second in and is back a little later, all while the rest runs.
+    std::thread server([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        audiolib_test::killServer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        restarted = audiolib_test::startServer();
+    });
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kWorkers; ++i) workers.emplace_back(worker, unsigned(100 + i));
+    for (auto& t : workers) t.join();
+    cycler.join();
+    server.join();
+    ASSERT_TRUE(restarted.load()) << "the test server did not come back";
+    EXPECT_GT(created.load(), 100);
+    EXPECT_GT(played.load(), 100);
+    EXPECT_GT(cycles.load(), 10);
+
+    // Afterwards the library plays on the chosen sink as before.
+    BASS_Free();
+    testsupport::SinkRecorder listenB("test_sink_b");
+    ASSERT_TRUE(listenB.start());
+    ASSERT_TRUE(BASS_Init(deviceNumber("Test Sink B"), 44100, 0, nullptr, nullptr));
+    HSTREAM h = BASS_StreamCreateFile(1, clips[2].data(), 0, clips[2].size(), 0);
+    ASSERT_NE(h, 0u);
+    long from = long(listenB.size());
+    ASSERT_TRUE(BASS_ChannelPlay(h, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    auto pcm = listenB.snapshot();
+    EXPECT_GE(
+        testsupport::firstLoudSample(std::span<const int16_t>(pcm).subspan(size_t(from)), 0.05), 0);
     EXPECT_TRUE(BASS_StreamFree(h));
     EXPECT_TRUE(BASS_Free());
 }

@@ -62,7 +62,6 @@ class Installed : public testing::Test {
                {"DISPLAY", std::getenv("DISPLAY")},
                {"QT_QPA_PLATFORM", "xcb"},
                {"PULSE_SERVER", std::getenv("PULSE_SERVER")},
-               {"SDL_AUDIODRIVER", "pulseaudio"},
                {"XDG_RUNTIME_DIR", home.path + "/runtime"},
                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"},
                {"LANG", "C.UTF-8"}};

@@ -1,0 +1,246 @@
+#include "audiolib/pulse_output.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+namespace audiolib {
+namespace {
+// The server plays a stream with a latency of (target length - 2 x minimum request) / 2, in
+// PulseAudio's sink and in PipeWire's graph (where it sets the quantum) alike. 256 frames at
+// 48 kHz is the least PipeWire grants a client of its pulse server, and short enough that a
+// play reaches the sink within a few milliseconds. The queue around it is long, since a play
+// or a stop is written over the queue at once and its length costs no latency: it only has
+// to carry the sound across a late wake-up of this thread on a busy machine, and a long
+// minimum request keeps those wake-ups few.
+constexpr int kPeriodFramesAt48k = 256;
+constexpr std::uint32_t kRequestPeriods = 3;
+constexpr std::uint32_t kTargetPeriods = 2 + 2 * kRequestPeriods;  // latency of one period
+// Silence written after the last stream left the mix before the stream is corked: well past
+// anything still queued, so its tail is heard to the end.
+constexpr int kCorkAfterMs = 100;
+// A play asked for while the server was away sounds when it comes back only if it is recent.
+constexpr auto kLatePlay = std::chrono::seconds(1);
+
+void done(pa_operation* op) {
+    if (op) pa_operation_unref(op);
+}
+}  // namespace
+
+int PulseOutput::periodFramesFor(int rate) {
+    return std::max(1, static_cast<int>(static_cast<long>(rate) * kPeriodFramesAt48k / 48000));
+}
+
+PulseOutput::PulseOutput(ServerLink& link, std::string sinkName, Mixer& mixer,
+                         bool fallBackToDefault)
+    : link_(link),
+      sinkName_(std::move(sinkName)),
+      fallBackToDefault_(fallBackToDefault),
+      mixer_(mixer) {
+    const OutputFormat format = mixer_.format();
+    spec_.format = PA_SAMPLE_FLOAT32NE;
+    spec_.rate = static_cast<std::uint32_t>(format.rate);
+    spec_.channels = static_cast<std::uint8_t>(format.channels);
+    frameBytes_ = pa_frame_size(&spec_);
+    const std::uint32_t period =
+        static_cast<std::uint32_t>(periodFramesFor(format.rate) * frameBytes_);
+    attr_.maxlength = static_cast<std::uint32_t>(-1);
+    attr_.tlength = kTargetPeriods * period;
+    attr_.prebuf = 0;  // plays as soon as uncorked; an underrun plays silence, never stalls
+    attr_.minreq = kRequestPeriods * period;
+    attr_.fragsize = static_cast<std::uint32_t>(-1);
+    corkAfterBytes_ = static_cast<std::size_t>(format.rate) * frameBytes_ * kCorkAfterMs / 1000;
+
+    pa_threaded_mainloop_lock(link_.loop());
+    link_.addListener(this);
+    if (link_.readyContext()) open();
+    pa_threaded_mainloop_unlock(link_.loop());
+}
+
+PulseOutput::~PulseOutput() { close(); }
+
+void PulseOutput::close() {
+    pa_threaded_mainloop_lock(link_.loop());
+    if (!closed_) {
+        closed_ = true;
+        link_.removeListener(this);
+        dropStream();
+    }
+    pa_threaded_mainloop_unlock(link_.loop());
+}
+
+void PulseOutput::stopped() {
+    pa_threaded_mainloop_lock(link_.loop());
+    if (!closed_ && streamReady_ && !corked_) write(attr_.tlength, true);
+    pa_threaded_mainloop_unlock(link_.loop());
+}
+
+void PulseOutput::played(bool alone) {
+    pa_threaded_mainloop_lock(link_.loop());
+    if (closed_) {
+        pa_threaded_mainloop_unlock(link_.loop());
+        return;
+    }
+    const bool connected = link_.readyContext() != nullptr;
+    if (streamReady_) {
+        if (corked_) {
+            // The queue was emptied when the stream was corked: one request's worth starts
+            // the sound, and the server asks this thread's main loop for the rest at once.
+            write(attr_.minreq, true);
+            cork(false);
+        } else if (alone) {
+            // Only a tail is queued: start the new sound now rather than behind it.
+            write(attr_.tlength, true);
+        }
+    }
+    pa_threaded_mainloop_unlock(link_.loop());
+    // No server: the play stays quiet, but look for one now instead of at the next retry.
+    if (!connected) link_.hurry();
+}
+
+void PulseOutput::serverReady() {
+    if (!closed_ && !stream_) open();
+}
+
+void PulseOutput::serverLost() {
+    dropStream();
+    // Whatever was playing went with the server.
+    mixer_.endAll();
+}
+
+void PulseOutput::sinkAdded(const std::string& name) {
+    if (closed_) return;
+    if (!stream_) {
+        open();
+        return;
+    }
+    if (sinkName_.empty() || name != sinkName_ || !streamReady_) return;
+    // The chosen sink is back: take the stream home from wherever the server had moved it.
+    const char* current = pa_stream_get_device_name(stream_);
+    pa_context* context = link_.readyContext();
+    if (context && (!current || sinkName_ != current))
+        done(pa_context_move_sink_input_by_name(context, pa_stream_get_index(stream_),
+                                                sinkName_.c_str(), nullptr, nullptr));
+}
+
+void PulseOutput::open() { openOn(sinkName_.empty() ? nullptr : sinkName_.c_str()); }
+
+void PulseOutput::openOn(const char* sink) {
+    pa_context* context = link_.readyContext();
+    if (!context || stream_) return;
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "Clips");
+    stream_ = pa_stream_new_with_proplist(context, "Clips", &spec_, nullptr, props);
+    pa_proplist_free(props);
+    if (!stream_) return;
+    pa_stream_set_state_callback(stream_, &PulseOutput::onState, this);
+    pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+    corked_ = true;
+    streamReady_ = false;
+    onChosen_ = sink != nullptr;
+    if (pa_stream_connect_playback(stream_, sink, &attr_, flags, nullptr, nullptr) < 0)
+        dropStream();
+}
+
+void PulseOutput::dropStream() {
+    if (stream_) {
+        pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        if (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
+            // The server has not answered yet, and a stream cannot be taken down before it
+            // has: that is done when the answer comes, with no tie to this output left.
+            pa_stream_set_state_callback(stream_, &PulseOutput::onLeftState, nullptr);
+        } else {
+            pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+        }
+        stream_ = nullptr;
+    }
+    streamReady_ = false;
+    corked_ = true;
+    quietBytes_ = 0;
+}
+
+void PulseOutput::onState(pa_stream* s, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    switch (pa_stream_get_state(s)) {
+        case PA_STREAM_READY:
+            out->streamReady_ = true;
+            // Plays that came in while there was no stream sound now, unless they are old.
+            out->mixer_.dropPlaysOlderThan(kLatePlay);
+            if (out->mixer_.busy()) {
+                out->write(out->attr_.tlength, true);
+                out->cork(false);
+            }
+            break;
+        case PA_STREAM_FAILED:
+        case PA_STREAM_TERMINATED: {
+            const bool wasReady = out->streamReady_;
+            const bool wasOnChosen = out->onChosen_;
+            out->dropStream();
+            if (wasReady) out->mixer_.endAll();
+            if (!out->link_.readyContext()) break;
+            if (!wasReady && wasOnChosen) {
+                // The chosen sink is missing: the default until it returns, if that is wanted.
+                if (out->fallBackToDefault_) out->openOn(nullptr);
+            } else if (wasReady)
+                out->open();  // the server took the stream away: make it again
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void PulseOutput::onLeftState(pa_stream* s, void*) {
+    pa_stream_state_t state = pa_stream_get_state(s);
+    if (state == PA_STREAM_READY) {
+        pa_stream_disconnect(s);
+    } else if (!PA_STREAM_IS_GOOD(state)) {
+        pa_stream_set_state_callback(s, nullptr, nullptr);
+        pa_stream_unref(s);
+    }
+}
+
+void PulseOutput::onWrite(pa_stream*, std::size_t bytes, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    // A corked stream is fed again by the next play.
+    if (out->corked_ || !out->streamReady_) return;
+    out->write(bytes, false);
+    if (out->quietBytes_ >= out->corkAfterBytes_) out->cork(true);
+}
+
+void PulseOutput::write(std::size_t bytes, bool over) {
+    std::size_t left = bytes - bytes % frameBytes_;
+    bool first = true;
+    while (left > 0) {
+        void* data = nullptr;
+        std::size_t n = left;
+        if (pa_stream_begin_write(stream_, &data, &n) < 0 || !data) break;
+        n = std::min(n, left);
+        n -= n % frameBytes_;
+        if (n == 0) {
+            pa_stream_cancel_write(stream_);
+            break;
+        }
+        const bool mixed = mixer_.render(static_cast<float*>(data), n / frameBytes_);
+        quietBytes_ = mixed ? 0 : quietBytes_ + n;
+        pa_stream_write(stream_, data, n, nullptr, 0,
+                        first && over ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE);
+        first = false;
+        left -= n;
+    }
+    mixer_.announceStarted();
+}
+
+void PulseOutput::cork(bool corked) {
+    done(pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr));
+    // Nothing queued is kept across a pause: the next play starts from an empty buffer.
+    if (corked) done(pa_stream_flush(stream_, nullptr, nullptr));
+    corked_ = corked;
+    quietBytes_ = 0;
+}
+
+}  // namespace audiolib
