@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
     char runtimePattern[] = "/tmp/sb-remote-bench-XXXXXX";
     const std::string runtime = mkdtemp(runtimePattern);
     testsupport::ProgramRunner run;
-    run.install(testsupport::buildDir() + "/tests/recording_audiolib/librecording_bass.so",
-                ".bass.so");
+    run.link(testsupport::buildDir() + "/tests/recording_audiolib/librecording_bass.so",
+             ".bass.so");
     const std::string log = run.path("bass.log");
     close(open(log.c_str(), O_WRONLY | O_CREAT, 0644));
     const unsigned long window = run.start({{"SB_BASS_LOG", log}, {"XDG_RUNTIME_DIR", runtime}})

@@ -1,5 +1,5 @@
 // The program's audio calls, seen through the recording audio library loaded the real way:
-// copied as .bass.so into a run directory and bound on first use.
+// linked as .bass.so into a run directory and bound on first use.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -39,7 +39,9 @@ class Session : public testing::Environment {
     void SetUp() override {
         g_runDir = run_.path;
         g_log = run_.file("calls.log");
-        fs::copy_file(testsupport::recordingLibraryFile(), run_.file(".bass.so"));
+        // A link: the creation handler replaces a regular file there that is not its own
+        // module.
+        fs::create_symlink(testsupport::recordingLibraryFile(), run_.file(".bass.so"));
         setenv("SB_BASS_LOG", g_log.c_str(), 1);
         setenv("SB_BASS_DEVICES", "Default", 1);
         audio::bass::setModulePath(run_.file(".bass.so"));

@@ -42,7 +42,8 @@ class HotkeyThreads : public testsupport::Test {};
 TEST_F(HotkeyThreads, FireWhileTheGuiPlaysAndStops) {
     const std::string log = temporary.file("calls.log");
     setenv("SB_BASS_LOG", log.c_str(), 1);
-    fs::copy_file(testsupport::recordingLibraryFile(), temporary.file(".bass.so"));
+    // A link: the creation handler replaces a regular file there that is not its own module.
+    fs::create_symlink(testsupport::recordingLibraryFile(), temporary.file(".bass.so"));
     audio::bass::setModulePath(temporary.file(".bass.so"));
     hotkeys::createHotkeyTable();
     ui::MainWindow window;

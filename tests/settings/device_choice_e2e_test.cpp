@@ -347,3 +347,24 @@ TEST_F(DeviceChoiceE2E, VirtualMicrophoneCarriesClipAndVoiceAndCleansUp) {
     closeProgram();
     EXPECT_EQ(modules(), before);
 }
+
+TEST_F(DeviceChoiceE2E, OversizedSettingsFileIsNeitherReadNorReplaced) {
+    const std::string settings = run.path("配置.ini");
+    // The stored number 3 (sink B), then comment lines past 1 MiB: no settings file.
+    std::string text = storedFile("3");
+    while (text.size() <= (1u << 20)) text += ";" + std::string(78, '-') + "\r\n";
+    writeFile(settings, text);
+    startProgram();
+    expectClipOn(sinkA, sinkB, "sink A (the default: the file is not read)");
+
+    chooseItem(kItemSinkB);
+    expectClipOn(sinkB, sinkA, "sink B (chosen, though it cannot be stored)");
+    EXPECT_TRUE(readFile(settings) == text) << "the oversized file was changed";
+    const std::string err = run.stderrText();
+    size_t lines = 0;
+    for (size_t at = err.find("settings not saved"); at != std::string::npos;
+         at = err.find("settings not saved", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << err;
+    EXPECT_NE(err.find(settings), std::string::npos) << err;
+}

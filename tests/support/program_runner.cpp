@@ -44,6 +44,10 @@ void ProgramRunner::install(const std::string& source, const std::string& name) 
     fs::copy_file(source, path(name), fs::copy_options::overwrite_existing);
 }
 
+void ProgramRunner::link(const std::string& target, const std::string& name) const {
+    fs::create_symlink(target, path(name));
+}
+
 bool ProgramRunner::start(const std::map<std::string, std::string>& env) {
     std::map<std::string, std::string> all;
     for (char** e = environ; *e; ++e) {

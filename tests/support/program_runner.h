@@ -26,8 +26,12 @@ class ProgramRunner {
 
     const std::string& runDirectory() const { return directory_.path; }
     std::string path(const std::string& name) const { return directory_.file(name); }
-    // Puts `source` into the run directory as `name` (e.g. a recording library as .bass.so).
+    // Puts a copy of `source` into the run directory as `name`.
     void install(const std::string& source, const std::string& name) const;
+    // Puts a symbolic link to `target` into the run directory as `name`. A module of the
+    // test's own (a recording library) goes in as a link at .bass.so: the program replaces a
+    // regular file there whose bytes are not its own module, but leaves a link alone.
+    void link(const std::string& target, const std::string& name) const;
 
     // Starts the program with the current environment plus `env`; XDG_RUNTIME_DIR is a
     // folder of the run directory's own unless `env` names one.
