@@ -9,11 +9,14 @@ namespace app {
 // File name of the audio library module in the run directory.
 inline constexpr const char* kModuleFileName = ".bass.so";
 
-// Writes `image` to `path` when nothing exists there (a directory or a dangling link counts as
-// present), then sets the file's mode to 0644 whether it was written now or was there
-// before. An existing file is never replaced or compared. Failures are ignored. The bytes go
-// to a temporary file first and are linked into place only when complete, so a failed write
-// (a full disk) never leaves a cut-short module behind that would be kept for good.
+// Puts `image` at `path`, then sets the file's mode to 0644. Failures are ignored.
+// - Nothing there: the image is written as a new file.
+// - A regular file whose bytes are not the image (cut short, left by another build of the
+//   program): it is replaced by the image in one step, so a program still running from the old
+//   file keeps its own copy. A file that cannot be replaced stays as it is.
+// - Anything else (a directory, a symbolic link, a FIFO) is left alone and is never opened.
+// The bytes go to a temporary file first and are moved into place only when complete, so a
+// failed write (a full disk) never leaves a cut-short module behind.
 void writeAudioModule(const std::string& path, resources::Bytes image);
 
 }  // namespace app

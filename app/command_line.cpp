@@ -48,6 +48,10 @@ const std::vector<CommandLineOption>& commandLineOptions() {
     static const std::vector<CommandLineOption> options = {
         {"help", 'h', nullptr, "show this help and exit"},
         {"version", 'V', nullptr, "show the version and exit"},
+        {"play", 0, "N", "the running copy plays clip button N (1-90), as a click on it"},
+        {"stop", 0, nullptr, "the running copy stops the clip, as its stop button"},
+        {"volume", 0, "P", "the running copy sets its volume slider to P (1-50)"},
+        {"toggle-window", 0, nullptr, "the running copy hides or shows its window"},
     };
     return options;
 }
@@ -109,7 +113,9 @@ std::string helpText(const FileLocations& files) {
     text +=
         "\nA soundboard for live-stream hosts: ninety sound effects in one window, F1 to F12 "
         "as\nglobal hotkeys, a tray icon that hides and shows the window. Started again while "
-        "it\nruns, it brings the running window to the front.\n\n";
+        "it\nruns, it brings the running window to the front. --play, --stop, --volume and\n"
+        "--toggle-window control the running copy (exit status 1 when none runs), for\n"
+        "desktop shortcuts: the way to global keys on Wayland.\n\n";
     text += files.portable ? "Files beside the program (its folder can be written):\n"
                            : "Files (the program's folder cannot be written):\n";
     text += "  settings: " + files.settingsFile + "\n";

@@ -28,7 +28,7 @@ void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory
     // nothing is written: the module path already names the installed library or the image
     // in memory.
     if (files.portable)
-        writeAudioModule(audio::bass::modulePath(), resources::AudioLibraryImage().content());
+        writeAudioModule(audio::bass::modulePath(), resources::audioLibraryImage().content());
 
     // Hotkeys F1 to F12, each playing its button's clip; the first registration starts the
     // poll timer. Then the stop key, which runs the stop button's handler.

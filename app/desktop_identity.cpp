@@ -40,7 +40,7 @@ QIcon applicationIcon(const std::string& runDirectory) {
         if (isRegularFile(path)) icon.addFile(QString::fromStdString(path), QSize(size, size));
     }
     if (!icon.isNull()) return icon;
-    const resources::Bytes image = resources::TrayIconImage().content();
+    const resources::Bytes image = resources::trayIconImage().content();
     QPixmap picture;
     if (picture.loadFromData(image.data(), static_cast<uint>(image.size()), "ICO"))
         icon.addPixmap(picture);

@@ -3,18 +3,19 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QMetaObject>
-#include <QThread>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "app/audio_module.h"
+#include "app/bind_failure.h"
 #include "app/command_line.h"
 #include "app/desktop_identity.h"
 #include "app/file_locations.h"
 #include "app/memory_module.h"
+#include "app/remote_control.h"
 #include "app/run_directory.h"
+#include "app/shortcut_notice.h"
 #include "app/single_instance.h"
 #include "app/window_setup.h"
 #include "audio/bass_binding.h"
@@ -22,7 +23,6 @@
 #include "hotkeys/hotkey_table.h"
 #include "hotkeys/source_choice.h"
 #include "ui/main_window.h"
-#include "ui/message_box.h"
 
 namespace app {
 
@@ -40,27 +40,21 @@ int showRunningCopy(const SingleInstance& instance) {
     return 0;
 }
 
-// A bind failure shows a modal error box on the GUI thread, whichever thread failed.
-void showBindFailure(const std::string& title, const std::string& message) {
-    auto show = [&title, &message] {
-        ui::MessageBox::critical(QString::fromStdString(title), QString::fromStdString(message));
-    };
-    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (QThread::currentThread() == application->thread())
-            show();
-        else
-            QMetaObject::invokeMethod(application, show, Qt::BlockingQueuedConnection);
-    }
-}
-
 }  // namespace
 
 int run(int argc, char** argv) {
     // Before the toolkit starts, so that none of this needs a display: where the files live,
     // the command line, and whether a copy runs already.
     FileLocations files = findFileLocations(executableDirectory());
-    if (const int status = answerCommandLine(parseCommandLine(argc, argv), files); status >= 0)
-        return status;
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (const int status = answerCommandLine(commandLine, files); status >= 0) return status;
+    // A remote command goes to the running copy; this process starts no window of its own.
+    const RemoteRequest remote = remoteRequestOf(commandLine);
+    if (!remote.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n%s", kProgramName, remote.error.c_str(), usageText().c_str());
+        return 2;
+    }
+    if (!remote.line.empty()) return sendRemoteRequest(remote.line, controlSocketPath());
     auto instance = std::make_unique<SingleInstance>();
     if (instance->role() == SingleInstance::Role::Second) return showRunningCopy(*instance);
     if (instance->role() == SingleInstance::Role::Unknown) {
@@ -69,7 +63,7 @@ int run(int argc, char** argv) {
     }
     if (files.moduleFile.empty()) {
         // Installed without its private library: the embedded module, loaded from memory.
-        files.moduleFile = audioModuleInMemory(resources::AudioLibraryImage().content());
+        files.moduleFile = audioModuleInMemory(resources::audioLibraryImage().content());
         if (files.moduleFile.empty()) files.moduleFile = files.runDirectory + "/" + kModuleFileName;
     }
     setFileLocations(files);
@@ -79,23 +73,29 @@ int run(int argc, char** argv) {
     QApplication application(toolkitArgc, argv);
     const std::string& runDir = fixRunDirectory();
     audio::bass::setModulePath(files.moduleFile);
-    audio::bass::setFailureReporter(showBindFailure);
+    audio::bass::setFailureReporter(reportBindFailure);
     setDesktopIdentity(runDir);
 
     hotkeys::createHotkeyTable();
     // Where the poller reads the keys from: X11, or evdev under Wayland.
-    hotkeys::installKeyStateSource(hotkeys::chooseKeyStateSource());
+    bool waylandWithoutDevices = false;
+    hotkeys::installKeyStateSource(
+        hotkeys::chooseKeyStateSource("/dev/input", &waylandWithoutDevices));
 
     auto* window = new ui::MainWindow;
     // The window hides into the tray and may come back, so only its close ends the loop.
     application.setQuitOnLastWindowClosed(false);
     setUpMainWindow(*window, runDir);
     window->show();
-    // Requests of later starts (and any that came while the window was being made).
+    // No global keys on this Wayland desktop: the window says where to find the way round.
+    if (waylandWithoutDevices) showShortcutNotice(*window);
+    // Requests of later starts and remote commands (and any that came while the window was
+    // being made).
     instance->addCommand("show", [window](std::string_view) {
         bringToFront(*window);
         return std::string("ok");
     });
+    addRemoteCommands(*instance, *window);
     instance->listen();
     const int status = application.exec();
     delete window;     // takes the tray icon with it

@@ -11,8 +11,10 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -50,6 +52,13 @@ bool writeAll(int fd, std::string_view data) {
         data.remove_prefix(std::size_t(n));
     }
     return true;
+}
+
+// One line on stderr for each request or connection that is not served: the user sees why a
+// command did nothing, and a flood of them leaves a trace.
+void logRefusal(std::string_view why) {
+    std::fprintf(stderr, "%s: control request dropped: %.*s\n", kProgramName, int(why.size()),
+                 why.data());
 }
 
 int connectTo(const std::string& path) {
@@ -92,11 +101,53 @@ std::string runtimeDirectory() {
     return isOwnPrivateDirectory(dir) ? dir : std::string();
 }
 
+std::string controlSocketPath(std::string directory) {
+    if (directory.empty()) directory = runtimeDirectory();
+    if (directory.empty()) return {};
+    return directory + "/" + kProgramName + ".socket";
+}
+
+ControlReply sendControlRequest(const std::string& socketPath, std::string_view request,
+                                int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    auto left = [&] {
+        return int(std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                   .count()));
+    };
+    ControlReply result;
+    const int fd = connectTo(socketPath);
+    if (fd < 0) return result;
+    result.connected = true;
+    std::string line(request);
+    line += '\n';
+    std::string reply;
+    if (writeAll(fd, line)) {
+        shutdown(fd, SHUT_WR);
+        char buffer[kMaxRequestBytes];
+        while (reply.find('\n') == std::string::npos && reply.size() < kMaxRequestBytes) {
+            pollfd p{fd, POLLIN, 0};
+            const int ready = poll(&p, 1, left());
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            reply.append(buffer, std::size_t(n));
+        }
+    }
+    close(fd);
+    const std::size_t end = reply.find('\n');
+    if (end != std::string::npos) result.line = reply.substr(0, end);
+    return result;
+}
+
 SingleInstance::SingleInstance(std::string directory) {
     if (directory.empty()) directory = runtimeDirectory();
     if (directory.empty()) return;
     const std::string base = directory + "/" + kProgramName;
-    socketPath_ = base + ".socket";
+    socketPath_ = controlSocketPath(directory);
     lockFd_ = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd_ < 0) return;
     if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
@@ -135,38 +186,14 @@ SingleInstance::~SingleInstance() {
 std::string SingleInstance::send(std::string_view request, int timeoutMs) const {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    auto left = [&] {
-        return int(std::max<long long>(
-            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                   .count()));
-    };
     // The first copy may have taken the lock a moment ago and not be listening yet.
-    int fd = -1;
-    while ((fd = connectTo(socketPath_)) < 0 && left() > 0)
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        ControlReply reply = sendControlRequest(socketPath_, request, int(left.count()));
+        if (reply.connected || left.count() <= 0) return reply.line;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (fd < 0) return {};
-    std::string line(request);
-    line += '\n';
-    std::string reply;
-    if (writeAll(fd, line)) {
-        shutdown(fd, SHUT_WR);
-        char buffer[kMaxRequestBytes];
-        while (reply.find('\n') == std::string::npos && reply.size() < kMaxRequestBytes) {
-            pollfd p{fd, POLLIN, 0};
-            const int ready = poll(&p, 1, left());
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0) break;
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            reply.append(buffer, std::size_t(n));
-        }
     }
-    close(fd);
-    const std::size_t end = reply.find('\n');
-    if (end == std::string::npos) return {};
-    reply.resize(end);
-    return reply;
 }
 
 void SingleInstance::addCommand(std::string name, Handler handler) {
@@ -206,6 +233,7 @@ void SingleInstance::accept() {
             getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
         if (!sameUser || open_ >= kMaxConnections) {
             close(fd);
+            logRefusal(!sameUser ? "peer of another user" : "too many connections");
             continue;
         }
         serve(fd);
@@ -219,6 +247,8 @@ void SingleInstance::serve(int fd) {
     ++open_;
     auto finish = [this, connection](std::string_view reply) {
         if (connection->fd < 0) return;
+        if (reply.rfind("error", 0) == 0)
+            logRefusal(reply.substr(std::min<std::size_t>(6, reply.size())));
         std::string line(reply);
         line += '\n';
         writeAll(connection->fd, line);

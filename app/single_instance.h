@@ -7,7 +7,9 @@
 //   request: one line, "<command>[ <argument>]\n", at most kMaxRequestBytes bytes, UTF-8
 //   reply:   one line, "ok[ <text>]\n" or "error <reason>\n"
 // Commands are a table of handlers (addCommand); only peers of the same user are served
-// (SO_PEERCRED), the socket has mode 0600 and its folder is the user's own.
+// (SO_PEERCRED), the socket has mode 0600 and its folder is the user's own. A request that is
+// refused (too long, unknown, a bad argument, a peer of another user) is logged on stderr;
+// none of them can hold up the event loop: reads never block and a silent peer is dropped.
 //
 // The lock, not the socket, decides which copy runs: the kernel drops it with the process, so
 // a copy killed with SIGKILL never blocks the next start, which removes the stale socket and
@@ -29,6 +31,18 @@ inline constexpr std::size_t kMaxRequestBytes = 256;
 // folder /tmp/soundboard-<uid> (made with mode 0700; refused unless it is the user's own
 // folder, not a link, closed to others). Empty when there is none to use.
 std::string runtimeDirectory();
+
+// The control socket in `directory` (runtimeDirectory() when empty); empty when there is none.
+std::string controlSocketPath(std::string directory = {});
+
+// One request to whatever copy listens on `socketPath`, without taking the lock, so that a
+// copy starting at the same moment is never mistaken for a second one.
+struct ControlReply {
+    bool connected = false;  // false: nobody listens there
+    std::string line;        // the reply without its line end; empty when none came in time
+};
+ControlReply sendControlRequest(const std::string& socketPath, std::string_view request,
+                                int timeoutMs);
 
 class SingleInstance {
   public:

@@ -1,6 +1,9 @@
 #include "audio/bass_binding.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -30,9 +33,26 @@ FailureReporter g_failureReporter = nullptr;
     std::_Exit(1);
 }
 
+// Loads the module file at `path` when it is a regular file. Whatever else stands there (a
+// FIFO, a device, a directory) is a module that cannot be loaded: the loader's own open of a
+// FIFO would wait for a writer for ever. The loader is handed the very file that was checked,
+// through its descriptor, so nothing put in its place meanwhile is loaded instead.
+void* loadModuleFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    void* module = nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+        module = dlopen(byDescriptor.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    close(fd);  // a loaded module keeps its own mapping
+    return module;
+}
+
 void* loadModule() {
     if (g_module) return g_module;
-    if (!g_modulePath.empty()) g_module = dlopen(g_modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!g_modulePath.empty()) g_module = loadModuleFile(g_modulePath);
     if (!g_module) g_module = dlopen("libbass.so", RTLD_NOW | RTLD_LOCAL);
     return g_module;
 }

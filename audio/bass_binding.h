@@ -1,8 +1,10 @@
 #pragma once
 // The program's binding to its audio library. Each function is looked up on its first call
 // (the module in the run directory first, then libbass.so through the loader's search) and
-// kept. A module or function that cannot be bound reports the fatal error naming the module
-// file and the function (stderr, then the failure reporter), then ends the process with status 1.
+// kept. The module in the run directory is loaded only when it is a regular file, and never
+// opened in a way that can block. A module or function that cannot be bound reports the fatal
+// error naming the module file and the function (stderr, then the failure reporter), then ends
+// the process with status 1.
 
 #include <string>
 

@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+
 // ---- Lines --------------------------------------------------------------------------------
 
 // Text encoding of the file: GBK (two-byte characters whose second byte may look like '['
@@ -161,15 +163,17 @@ Location locate(const Scanner& scan, std::size_t start, std::string_view section
     return where;
 }
 
-// The file's encoding and the names and value in it.
-struct Encoded {
+// The encoding of a file's text (GBK unless it starts with a UTF-8 byte-order mark) and the
+// section and key names as that text spells them.
+struct DetectedEncoding {
     Scanner scan;
     std::size_t start = 0;  // after a byte-order mark
     std::string section, key;
 };
 
-Encoded encode(std::string_view text, std::string_view section, std::string_view key) {
-    Encoded e{{text, true}, 0, std::string(section), std::string(key)};
+DetectedEncoding detectEncoding(std::string_view text, std::string_view section,
+                                std::string_view key) {
+    DetectedEncoding e{{text, true}, 0, std::string(section), std::string(key)};
     if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
         e.scan.dbcs = false;
         e.start = kUtf8Bom.size();
@@ -188,7 +192,7 @@ std::string_view lineEndOf(std::string_view text) {
 
 std::string withValue(std::string_view text, std::string_view section, std::string_view key,
                       std::string_view value) {
-    Encoded e = encode(text, section, key);
+    DetectedEncoding e = detectEncoding(text, section, key);
     std::string fileValue = e.scan.dbcs ? std::string(value) : base::gbk::toUtf8(value);
     Location where = locate(e.scan, e.start, e.section, e.key);
     std::string_view eol = lineEndOf(text);
@@ -221,8 +225,8 @@ std::string readProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::size_t bufferSize) {
     if (bufferSize == 0) return {};
     std::string text;
-    if (base::readWholeFile(path, text) != base::ReadResult::Ok) return {};
-    Encoded e = encode(text, section, key);
+    if (base::readWholeFile(path, text, kMaxSettingsFileSize) != base::ReadResult::Ok) return {};
+    DetectedEncoding e = detectEncoding(text, section, key);
     Location where = locate(e.scan, e.start, e.section, e.key);
     if (!where.keyFound || !where.key.hasEquals) return {};
     std::string value =
@@ -236,10 +240,22 @@ std::string readProfileString(const std::string& path, std::string_view section,
 
 bool writeProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value) {
+    // A line break would end the key line early and could start a section of its own.
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
+        errno = EINVAL;
+        return false;
+    }
+    // A link stays a link: the file it points to is the one replaced, in its own folder.
+    const std::string target = base::linkTarget(path);
+    if (target.empty()) return false;
     std::string text;
     struct stat st {};
     bool exists = false;
-    switch (base::readWholeFile(path, text)) {
+    switch (base::readWholeFile(target, text, kMaxSettingsFileSize)) {
+        case base::ReadResult::TooLarge:
+            // Copying it would take long and double it on disk; it is no settings file.
+            errno = EFBIG;
+            return false;
         case base::ReadResult::Failed:
             return false;  // never replace a file that could not be read whole
         case base::ReadResult::Missing:
@@ -248,7 +264,7 @@ bool writeProfileString(const std::string& path, std::string_view section, std::
         case base::ReadResult::Ok: {
             // The rename would go through even over a write-protected file; a file that may
             // not be written stays as it is.
-            int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+            int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
             if (fd < 0) return false;
             exists = fstat(fd, &st) == 0;
             close(fd);
@@ -259,8 +275,13 @@ bool writeProfileString(const std::string& path, std::string_view section, std::
     try {
         std::string updated = withValue(text, section, key, value);
         if (exists && updated == text) return true;
-        return base::writeFileAtomically(path, updated, {.keepFrom = exists ? &st : nullptr});
+        if (updated.size() > kMaxSettingsFileSize) {
+            errno = EFBIG;  // it could not be read back
+            return false;
+        }
+        return base::writeFileAtomically(target, updated, {.keepFrom = exists ? &st : nullptr});
     } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
         return false;
     }
 }

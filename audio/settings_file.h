@@ -13,17 +13,24 @@
 
 namespace audio {
 
+// A larger file is no settings file: it reads as missing and is never written (copying it on
+// every change would take long and double it on disk).
+inline constexpr std::size_t kMaxSettingsFileSize = 1 << 20;
+
 // The key's value, as a caller with a buffer of bufferSize bytes (terminating zero
 // included) would get it: at most bufferSize - 1 bytes, ending at the first zero byte. A
-// missing or unreadable file, section or key gives empty text.
+// missing, unreadable or too large file, section or key gives empty text.
 std::string readProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::size_t bufferSize = 10240);
 
 // Sets the key's value, creating the file, the section or the key when missing. Every other
 // byte of the file stays as it was. The file is replaced atomically (temporary file in the
 // same directory, flushed to disk, then renamed over it), so a failure at any point leaves
-// the old file whole. False when the file could not be written (read-only file or
-// directory, full disk, unreadable old file).
+// the old file whole. When `path` is a symbolic link, the file it points to is replaced (in
+// that file's own folder) and the link stays. False, with errno telling why, when nothing was
+// written: a read-only file or directory, a full disk, an unreadable old file, links in a
+// circle; EFBIG: the old file is over kMaxSettingsFileSize; EINVAL: a CR or LF in the section,
+// key or value.
 bool writeProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
 

@@ -29,7 +29,8 @@ T fail(int error) {
 }
 }  // namespace
 
-SB_EXPORT BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* clsid) {
+SB_EXPORT BOOL BASS_Init(int device, DWORD freq, DWORD /*flags*/, void* /*win*/,
+                         const void* /*clsid*/) {
     return call<BOOL>([&](int& error) { return lib().init(device, freq, error); });
 }
 
@@ -38,7 +39,7 @@ SB_EXPORT BOOL BASS_GetDeviceInfo(DWORD device, BASS_DEVICEINFO* info) {
 }
 
 SB_EXPORT HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length,
-                                        DWORD flags) {
+                                        DWORD /*flags*/) {
     // Clips are always played from memory; there is no file reading.
     if (!mem) return fail<HSTREAM>(BASS_ERROR_FILEOPEN);
     return call<HSTREAM>(

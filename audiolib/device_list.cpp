@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "audiolib/virtual_microphone.h"
+
 namespace audiolib {
 namespace {
 constexpr auto kMaxAge = std::chrono::seconds(1);
@@ -25,10 +27,12 @@ void DeviceList::refresh(bool reached, const std::vector<SinkInfo>& sinks) {
     entries_.push_back(DeviceEntry{DeviceKind::Default, intern("Default"), intern(kDriver), {}});
     if (!reached) return;
     for (const SinkInfo& sink : sinks) {
-        if (sink.name.empty()) continue;
+        if (sink.name.empty() || sink.virtualMic) continue;
         entries_.push_back(
             DeviceEntry{DeviceKind::Sink, intern(sink.description), intern(kDriver), sink.name});
     }
+    entries_.push_back(
+        DeviceEntry{DeviceKind::VirtualMic, intern(kVirtualMicDeviceName), intern(kDriver), {}});
 }
 
 bool DeviceList::stale() const {

@@ -1,7 +1,8 @@
 #pragma once
 // The numbered output devices: 0 "No sound", 1 "Default" (follows the server's default sink),
-// 2 and up each sink the server reports, in its order, named by its description. Devices of
-// other kinds go after the last sink, so the sinks' numbers stay as they are.
+// 2 and up each sink the server reports, in its order, named by its description, then the
+// virtual microphone for calls and streams. Devices of other kinds go after the last sink, so
+// the sinks' numbers stay as they are.
 
 #include <chrono>
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 namespace audiolib {
 
-enum class DeviceKind { NoSound, Default, Sink };
+enum class DeviceKind { NoSound, Default, Sink, VirtualMic };
 
 struct DeviceEntry {
     DeviceKind kind;

@@ -11,6 +11,8 @@ constexpr int kDefaultRate = 44100;
 // How long a question to the server may hold up the caller when the server is there but slow
 // to answer. Without a server the answer is immediate.
 constexpr std::chrono::milliseconds kAskTimeout{500};
+// The virtual microphone's mixing sink runs at the rate call programs use most.
+constexpr int kMicRate = 48000;
 
 // Streams are converted to the rate of the sink they play on, so the server has nothing left
 // to convert; the rate asked for counts only when the sink's is not known (no server yet).
@@ -61,6 +63,10 @@ bool Library::init(int device, DWORD freq, int& error) {
             return false;
         }
         sink = entry->sinkName;
+        if (entry->kind == DeviceKind::VirtualMic && !openVirtualMic()) {
+            error = BASS_ERROR_DEVICE;
+            return false;
+        }
         ServerLink& link = ServerLink::instance();
         std::uint32_t sinkRate = 0;
         // A sink gone since it was listed cannot be chosen. Without a server nothing can be
@@ -137,6 +143,7 @@ HSTREAM Library::createStream(const void* data, QWORD offset, QWORD length, int&
         return 0;
     }
     OutputFormat format;
+    OutputFormat micFormat{0, 0};
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
@@ -145,6 +152,7 @@ HSTREAM Library::createStream(const void* data, QWORD offset, QWORD length, int&
             return 0;
         }
         format = mixer_->format();
+        if (micMixer_) micFormat = micMixer_->format();
         generation = generation_;
     }
     // Parsing and converter set-up run without the lock; other calls go on meanwhile.
@@ -158,6 +166,13 @@ HSTREAM Library::createStream(const void* data, QWORD offset, QWORD length, int&
     if (!stream) {
         error = BASS_ERROR_FORMAT;
         return 0;
+    }
+    // The twin for the virtual microphone reads the same bytes with a decoder of its own.
+    std::shared_ptr<Stream> twin;
+    if (micFormat.rate > 0) {
+        auto twinDecoder = Mp3Decoder::open(reinterpret_cast<const std::uint8_t*>(base + offset),
+                                            static_cast<std::size_t>(length));
+        if (twinDecoder) twin = Stream::create(std::move(twinDecoder), micFormat);
     }
     std::vector<std::shared_ptr<Stream>> retired;
     DWORD handle = 0;
@@ -173,6 +188,11 @@ HSTREAM Library::createStream(const void* data, QWORD offset, QWORD length, int&
         stream->handle = handle;
         streams_.emplace(handle, stream);
         mixer_->takeRetired(retired);
+        if (twin && micMixer_) {
+            twin->handle = handle;
+            twins_.emplace(handle, std::move(twin));
+            micMixer_->takeRetired(retired);
+        }
     }
     error = BASS_OK;
     return handle;
@@ -198,6 +218,10 @@ bool Library::play(DWORD handle, bool restart, int& error) {
     bool others = mixer_->play(stream, restart);
     // Without a server the play stays quiet; it never waits for one.
     if (output_) output_->played(!others);
+    if (auto twin = twinOf(handle)) {
+        bool twinOthers = micMixer_->play(twin, restart);
+        micOutput_->played(!twinOthers);
+    }
     error = BASS_OK;
     return true;
 }
@@ -211,6 +235,7 @@ bool Library::setVolume(DWORD handle, float volume, int& error) {
     auto stream = find(handle, error);
     if (!stream) return false;
     mixer_->setVolume(*stream, std::clamp(volume, 0.0f, 1.0f));
+    if (auto twin = twinOf(handle)) micMixer_->setVolume(*twin, std::clamp(volume, 0.0f, 1.0f));
     error = BASS_OK;
     return true;
 }
@@ -221,6 +246,8 @@ bool Library::stop(DWORD handle, int& error) {
     if (!stream) return false;
     bool others = mixer_->stop(*stream);
     if (output_ && !others) output_->stopped();
+    if (auto twin = twinOf(handle))
+        if (!micMixer_->stop(*twin)) micOutput_->stopped();
     error = BASS_OK;
     return true;
 }
@@ -235,15 +262,21 @@ bool Library::freeStream(DWORD handle, int& error) {
     mixer_->release(stream);
     mixer_->takeRetired(doomed);
     doomed.push_back(std::move(stream));
+    if (auto twin = twinOf(handle)) {
+        twins_.erase(handle);
+        micMixer_->release(twin);
+        micMixer_->takeRetired(doomed);
+        doomed.push_back(std::move(twin));
+    }
     error = BASS_OK;
     return true;
 }
 
 bool Library::free(int& error) {
     // Destroyed after the lock is released, the output before the mixer it feeds from.
-    std::unordered_map<DWORD, std::shared_ptr<Stream>> streams;
-    std::unique_ptr<Mixer> mixer;
-    std::unique_ptr<PulseOutput> output;
+    std::unordered_map<DWORD, std::shared_ptr<Stream>> streams, twins;
+    std::unique_ptr<Mixer> mixer, micMixer;
+    std::unique_ptr<PulseOutput> output, micOutput;
     std::lock_guard lock(mutex_);
     if (!initialised_) {
         error = BASS_ERROR_INIT;
@@ -254,6 +287,8 @@ bool Library::free(int& error) {
     output = std::move(output_);
     mixer = std::move(mixer_);
     streams.swap(streams_);
+    twins.swap(twins_);
+    closeVirtualMic(micOutput, micMixer);
     initialised_ = false;
     initSink_.clear();
     ++generation_;
@@ -268,6 +303,43 @@ bool Library::outputInfo(int& rate, int& channels, int& periodFrames) {
     channels = mixer_->format().channels;
     periodFrames = mixer_->periodFrames();
     return true;
+}
+
+std::shared_ptr<Stream> Library::twinOf(DWORD handle) {
+    if (!micMixer_) return nullptr;
+    auto it = twins_.find(handle);
+    return it == twins_.end() ? nullptr : it->second;
+}
+
+bool Library::openVirtualMic() {
+    ServerLink& link = ServerLink::instance();
+    VirtualMicModules made;
+    bool created = false;
+    link.withContext(
+        [&](pa_threaded_mainloop* loop, pa_context* context) {
+            created = VirtualMicrophone(loop, context).create(made, kMicRate);
+        },
+        kAskTimeout);
+    if (!created) return false;
+    micModules_ = made;
+    micMixer_ = Mixer::create(OutputFormat{kMicRate, 2}, PulseOutput::periodFramesFor(kMicRate));
+    // Never the default sink in its place: that would play every clip twice to the host.
+    micOutput_ = std::make_unique<PulseOutput>(link, kVirtualMicSinkName, *micMixer_, false);
+    return true;
+}
+
+void Library::closeVirtualMic(std::unique_ptr<PulseOutput>& output, std::unique_ptr<Mixer>& mixer) {
+    if (!micOutput_) return;
+    micOutput_->close();
+    output = std::move(micOutput_);
+    mixer = std::move(micMixer_);
+    const VirtualMicModules made = micModules_;
+    micModules_ = VirtualMicModules{};
+    ServerLink::instance().withContext(
+        [&](pa_threaded_mainloop* loop, pa_context* context) {
+            VirtualMicrophone(loop, context).remove(made);
+        },
+        kAskTimeout);
 }
 
 }  // namespace audiolib

@@ -12,6 +12,7 @@
 #include "audiolib/mixer.h"
 #include "audiolib/pulse_output.h"
 #include "audiolib/stream.h"
+#include "audiolib/virtual_microphone.h"
 #include "bass.h"
 
 namespace audiolib {
@@ -37,7 +38,14 @@ class Library {
   private:
     Library() = default;
     std::shared_ptr<Stream> find(DWORD handle, int& error);
+    // The stream's twin on the virtual microphone's output, if that output is open.
+    std::shared_ptr<Stream> twinOf(DWORD handle);
     DWORD allocateHandle();
+    // Makes the virtual microphone's modules and its output; false, with nothing left on the
+    // server, when the server is missing or refuses.
+    bool openVirtualMic();
+    // Takes the virtual microphone's output and modules away (lock held).
+    void closeVirtualMic(std::unique_ptr<PulseOutput>& output, std::unique_ptr<Mixer>& mixer);
 
     // Guards everything below. Nothing on the sound server's thread takes it.
     std::mutex mutex_;
@@ -49,6 +57,12 @@ class Library {
     std::unique_ptr<Mixer> mixer_;
     std::unique_ptr<PulseOutput> output_;  // none for "no sound"
     std::unordered_map<DWORD, std::shared_ptr<Stream>> streams_;
+    // With the virtual microphone chosen, every clip plays twice: to the default output above
+    // and, through a twin stream over the same bytes, into the microphone's mixing sink.
+    VirtualMicModules micModules_;
+    std::unique_ptr<Mixer> micMixer_;
+    std::unique_ptr<PulseOutput> micOutput_;
+    std::unordered_map<DWORD, std::shared_ptr<Stream>> twins_;
     DWORD nextHandle_ = 1;
 };
 

@@ -31,8 +31,12 @@ int PulseOutput::periodFramesFor(int rate) {
     return std::max(1, static_cast<int>(static_cast<long>(rate) * kPeriodFramesAt48k / 48000));
 }
 
-PulseOutput::PulseOutput(ServerLink& link, std::string sinkName, Mixer& mixer)
-    : link_(link), sinkName_(std::move(sinkName)), mixer_(mixer) {
+PulseOutput::PulseOutput(ServerLink& link, std::string sinkName, Mixer& mixer,
+                         bool fallBackToDefault)
+    : link_(link),
+      sinkName_(std::move(sinkName)),
+      fallBackToDefault_(fallBackToDefault),
+      mixer_(mixer) {
     const OutputFormat format = mixer_.format();
     spec_.format = PA_SAMPLE_FLOAT32NE;
     spec_.rate = static_cast<std::uint32_t>(format.rate);
@@ -48,7 +52,7 @@ PulseOutput::PulseOutput(ServerLink& link, std::string sinkName, Mixer& mixer)
     corkAfterBytes_ = static_cast<std::size_t>(format.rate) * frameBytes_ * kCorkAfterMs / 1000;
 
     pa_threaded_mainloop_lock(link_.loop());
-    link_.setListener(this);
+    link_.addListener(this);
     if (link_.readyContext()) open();
     pa_threaded_mainloop_unlock(link_.loop());
 }
@@ -59,7 +63,7 @@ void PulseOutput::close() {
     pa_threaded_mainloop_lock(link_.loop());
     if (!closed_) {
         closed_ = true;
-        link_.setListener(nullptr);
+        link_.removeListener(this);
         dropStream();
     }
     pa_threaded_mainloop_unlock(link_.loop());
@@ -190,9 +194,10 @@ void PulseOutput::onState(pa_stream* s, void* self) {
             out->dropStream();
             if (wasReady) out->mixer_.endAll();
             if (!out->link_.readyContext()) break;
-            if (!wasReady && wasOnChosen)
-                out->openOn(nullptr);  // the chosen sink is missing: the default until it returns
-            else if (wasReady)
+            if (!wasReady && wasOnChosen) {
+                // The chosen sink is missing: the default until it returns, if that is wanted.
+                if (out->fallBackToDefault_) out->openOn(nullptr);
+            } else if (wasReady)
                 out->open();  // the server took the stream away: make it again
             break;
         }

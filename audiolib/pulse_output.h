@@ -23,7 +23,10 @@ class PulseOutput final : private ServerLink::Listener {
 
     // sinkName empty: the server's default sink, following it when it changes. The stream is
     // made now if the server is there, or as soon as it is.
-    PulseOutput(ServerLink& link, std::string sinkName, Mixer& mixer);
+    // fallBackToDefault: while the chosen sink is missing, play on the default one (false
+    // keeps quiet until it returns).
+    PulseOutput(ServerLink& link, std::string sinkName, Mixer& mixer,
+                bool fallBackToDefault = true);
     ~PulseOutput();
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;
@@ -58,6 +61,7 @@ class PulseOutput final : private ServerLink::Listener {
 
     ServerLink& link_;
     const std::string sinkName_;
+    const bool fallBackToDefault_;
     Mixer& mixer_;
     pa_sample_spec spec_{};
     pa_buffer_attr attr_{};

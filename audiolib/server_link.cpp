@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "audiolib/virtual_microphone.h"
+
 namespace audiolib {
 namespace {
 // First retry soon after the server went away (a restart takes a moment), then less often.
@@ -42,7 +44,9 @@ ServerLink::ServerLink() {
 
 pa_context* ServerLink::readyContext() const { return ready_ ? context_ : nullptr; }
 
-void ServerLink::setListener(Listener* listener) { listener_ = listener; }
+void ServerLink::addListener(Listener* listener) { listeners_.push_back(listener); }
+
+void ServerLink::removeListener(Listener* listener) { std::erase(listeners_, listener); }
 
 std::uint64_t ServerLink::connections() const {
     pa_threaded_mainloop_lock(loop_);
@@ -146,14 +150,15 @@ void ServerLink::onContextState(pa_context* c, void* self) {
             if (pa_operation* op =
                     pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr))
                 pa_operation_unref(op);
-            if (link->listener_) link->listener_->serverReady();
+            for (Listener* listener : std::vector(link->listeners_)) listener->serverReady();
             break;
         }
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED: {
             bool wasReady = link->ready_;
             link->dropContext();
-            if (wasReady && link->listener_) link->listener_->serverLost();
+            if (wasReady)
+                for (Listener* listener : std::vector(link->listeners_)) listener->serverLost();
             link->backoff_ =
                 wasReady ? kFirstRetry : std::clamp(link->backoff_ * 2, kFirstRetry, kMaxRetry);
             link->scheduleRetry(link->backoff_);
@@ -171,7 +176,9 @@ void ServerLink::onSubscription(pa_context* c, pa_subscription_event_type_t type
         return;
     auto onInfo = [](pa_context*, const pa_sink_info* info, int eol, void* self) {
         auto* link = static_cast<ServerLink*>(self);
-        if (eol == 0 && info && link->listener_) link->listener_->sinkAdded(info->name);
+        if (eol == 0 && info)
+            for (Listener* listener : std::vector(link->listeners_))
+                listener->sinkAdded(info->name);
     };
     if (pa_operation* op = pa_context_get_sink_info_by_index(c, index, onInfo, self))
         pa_operation_unref(op);
@@ -230,6 +237,7 @@ bool ServerLink::fetchSinks(std::vector<SinkInfo>& sinks, std::chrono::milliseco
         sink.name = info->name ? info->name : "";
         sink.description = info->description && *info->description ? info->description : sink.name;
         sink.rate = info->sample_spec.rate;
+        sink.virtualMic = isVirtualMicObject(info->proplist);
         request->sinks.push_back(std::move(sink));
     };
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -288,6 +296,17 @@ ServerLink::Answer ServerLink::lookUpSink(const std::string& name, std::uint32_t
     if (!await(request, deadline)) return Answer::Unknown;
     rate = request->rate;
     return request->missing ? Answer::No : Answer::Yes;
+}
+
+bool ServerLink::withContext(const std::function<void(pa_threaded_mainloop*, pa_context*)>& work,
+                             std::chrono::milliseconds timeout) {
+    hurry();
+    settle(std::chrono::steady_clock::now() + timeout);
+    pa_threaded_mainloop_lock(loop_);
+    pa_context* context = readyContext();
+    if (context) work(loop_, context);
+    pa_threaded_mainloop_unlock(loop_);
+    return context != nullptr;
 }
 
 }  // namespace audiolib

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +25,7 @@ struct SinkInfo {
     std::string name;         // the server's name, to open or move to
     std::string description;  // shown to the user
     std::uint32_t rate = 0;
+    bool virtualMic = false;  // the virtual microphone's own mixing sink
 };
 
 class ServerLink {
@@ -53,6 +55,10 @@ class ServerLink {
     // at once when no server is connected, or after `timeout`.
     Answer lookUpSink(const std::string& name, std::uint32_t& rate,
                       std::chrono::milliseconds timeout);
+    // Runs `work` under the main loop's lock with the connected context, after waiting up to
+    // `timeout` for a connection under way. False, without running it, when none is there.
+    bool withContext(const std::function<void(pa_threaded_mainloop*, pa_context*)>& work,
+                     std::chrono::milliseconds timeout);
     // Starts a connection attempt now rather than at the next retry (a play came in while
     // disconnected). Never waits for the server.
     void hurry();
@@ -61,8 +67,9 @@ class ServerLink {
     pa_threaded_mainloop* loop() const { return loop_; }
     // Under the main loop's lock: the context when it is connected, else nullptr.
     pa_context* readyContext() const;
-    // Under the main loop's lock. At most one listener (the open output).
-    void setListener(Listener* listener);
+    // Under the main loop's lock: the open outputs.
+    void addListener(Listener* listener);
+    void removeListener(Listener* listener);
     // How many connections were made so far (for tests).
     std::uint64_t connections() const;
 
@@ -95,7 +102,7 @@ class ServerLink {
     pa_time_event* retry_ = nullptr;
     std::chrono::milliseconds backoff_{0};
     std::chrono::steady_clock::time_point lastAttempt_{};
-    Listener* listener_ = nullptr;
+    std::vector<Listener*> listeners_;
     std::uint64_t connections_ = 0;
     std::vector<std::shared_ptr<Request>> pending_;
     // Whether a connection attempt is under way; its own lock, so askers can wait on it with a

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -34,7 +36,7 @@ bool moveIntoEmptyPlace(const std::string& temp, const std::string& path) {
 
 }  // namespace
 
-ReadResult readWholeFile(const std::string& path, std::string& text) {
+ReadResult readWholeFile(const std::string& path, std::string& text, std::size_t maxSize) {
     // O_NONBLOCK: a FIFO put in place of the file must not hang the program.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
@@ -43,26 +45,64 @@ ReadResult readWholeFile(const std::string& path, std::string& text) {
         close(fd);
         return ReadResult::Failed;
     }
+    if (static_cast<std::uintmax_t>(st.st_size) > maxSize) {
+        close(fd);
+        return ReadResult::TooLarge;
+    }
+    ReadResult result = ReadResult::Ok;
     try {
         text.clear();
         text.reserve(static_cast<std::size_t>(st.st_size));
         char buffer[65536];
-        for (;;) {
-            ssize_t n = read(fd, buffer, sizeof buffer);
+        while (text.size() < maxSize) {
+            const std::size_t want = std::min(sizeof buffer, maxSize - text.size());
+            ssize_t n = read(fd, buffer, want);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                close(fd);
-                return ReadResult::Failed;
+                result = ReadResult::Failed;
+                break;
             }
             if (n == 0) break;
             text.append(buffer, static_cast<std::size_t>(n));
         }
+        // Read up to the limit: the file may have grown past it meanwhile.
+        if (result == ReadResult::Ok && text.size() == maxSize && fstat(fd, &st) == 0 &&
+            static_cast<std::uintmax_t>(st.st_size) > maxSize)
+            result = ReadResult::TooLarge;
     } catch (const std::bad_alloc&) {
-        close(fd);
-        return ReadResult::Failed;
+        result = ReadResult::Failed;
     }
     close(fd);
-    return ReadResult::Ok;
+    if (result != ReadResult::Ok) text.clear();
+    return result;
+}
+
+std::string linkTarget(const std::string& path) {
+    constexpr int kMaxLinks = 40;  // as the kernel's own limit for one path
+    std::string current = path;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat st {};
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+        ssize_t n;
+        // The link may be longer than lstat said (/proc, or changed meanwhile): grow and retry.
+        while ((n = readlink(current.c_str(), target.data(), target.size())) >= 0 &&
+               static_cast<std::size_t>(n) == target.size())
+            target.resize(target.size() * 2);
+        if (n < 0) return current;  // no longer a link: what is there now is the file
+        target.resize(static_cast<std::size_t>(n));
+        if (target.empty()) {
+            errno = ENOENT;
+            return {};
+        }
+        if (target.front() != '/') {
+            const std::size_t slash = current.rfind('/');
+            if (slash != std::string::npos) target.insert(0, current, 0, slash + 1);
+        }
+        current = std::move(target);
+    }
+    errno = ELOOP;
+    return {};
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view content,

@@ -37,7 +37,7 @@ trap finish EXIT
 "$fixtures/$server.sh" start "$state/audio" >/dev/null
 socket=$state/audio/native
 [ "$server" = pipewire ] && socket=$state/audio/pulse/native
-export DISPLAY=:$num PULSE_SERVER=unix:$socket SDL_AUDIODRIVER=pulseaudio QT_QPA_PLATFORM=xcb
+export DISPLAY=:$num PULSE_SERVER=unix:$socket QT_QPA_PLATFORM=xcb
 export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent XDG_RUNTIME_DIR=$state/xdg
 mkdir -m 700 "$state/xdg" "$state/run"
 

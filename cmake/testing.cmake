@@ -3,15 +3,33 @@
 #
 #   sb_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [NEEDS x11 pulse] [ENV ...]
 #               [RESOURCE_LOCK ...] [TIMEOUT s] [OWN_MAIN])
-# builds a GoogleTest executable (with gtest_main unless OWN_MAIN) and registers it. NEEDS x11 gives it DISPLAY of the test X
-# server, NEEDS pulse gives it PULSE_SERVER of the test audio server (two null sinks "Test Sink
-# A", the default, and "Test Sink B"); NEEDS pulse pipewire runs it a second time on PipeWire
-# (cmake/pipewire_testing.cmake); tests that need either part run one at a time.
+# builds a GoogleTest executable (with gtest_main unless OWN_MAIN) and registers it. NEEDS x11
+# gives it DISPLAY of the test X server, NEEDS pulse gives it PULSE_SERVER of the test audio
+# server (two null sinks "Test Sink A", the default, and "Test Sink B"); NEEDS pulse pipewire
+# runs it a second time on PipeWire (cmake/pipewire_testing.cmake); tests that need either part
+# run one at a time.
+#
+# With SB_TEST_LABELS set, a test without one of those labels is neither built by default nor
+# registered. The label `tsan` marks the tests whose threads cross those of the GUI.
 
 set(SB_TEST_STATE_DIR ${CMAKE_BINARY_DIR}/test-state)
 set(SB_PULSE_DIR ${SB_TEST_STATE_DIR}/pulse)
 set(SB_PULSE_SERVER unix:${SB_PULSE_DIR}/native)
 include(${CMAKE_CURRENT_LIST_DIR}/pipewire_testing.cmake)
+
+# sb_test_selected(<out> <label>...): whether a test with these labels is part of this build.
+function(sb_test_selected out)
+    set(selected TRUE)
+    if(SB_TEST_LABELS)
+        set(selected FALSE)
+        foreach(label ${ARGN})
+            if(label IN_LIST SB_TEST_LABELS)
+                set(selected TRUE)
+            endif()
+        endforeach()
+    endif()
+    set(${out} ${selected} PARENT_SCOPE)
+endfunction()
 
 function(sb_add_test name)
     cmake_parse_arguments(T "OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;NEEDS;ENV;RESOURCE_LOCK" ${ARGN})
@@ -23,9 +41,22 @@ function(sb_add_test name)
                                               Threads::Threads)
     endif()
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    sb_test_selected(selected ${T_LABELS})
+    if(NOT selected)
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+        return()
+    endif()
     add_test(NAME ${name} COMMAND ${name})
-    set(env ${T_ENV} "SB_BUILD_DIR=${CMAKE_BINARY_DIR}" "SB_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    set(env "SB_BUILD_DIR=${CMAKE_BINARY_DIR}" "SB_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
             "QT_QPA_PLATFORM=offscreen" "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent")
+    if(SB_SANITIZE STREQUAL "thread")
+        # Qt, glib and the other system libraries are not built with TSan; what that leaves out
+        # and why is in tests/tsan.supp. A test's own TSAN_OPTIONS (in ENV, which comes later)
+        # win over these.
+        list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:\
+ignore_noninstrumented_modules=1:second_deadlock_stack=1")
+    endif()
+    list(APPEND env ${T_ENV})
     set(fixtures "")
     set(locks ${T_RESOURCE_LOCK})
     if("x11" IN_LIST T_NEEDS)

@@ -21,13 +21,21 @@ std::string evdevProblem(const EvdevKeySource& evdev, const std::string& directo
     return "no keyboard under " + directory + " can be read";
 }
 
-const char* kInputGroupHint =
-    "add your user to the 'input' group (sudo usermod -aG input $USER) and log in again";
+// Desktop shortcuts that run the program's remote commands reach it without reading any
+// input device.
+std::string shortcutHint() {
+    return std::string(
+               "bind 'soundboard --play N' and 'soundboard --stop' to keys in the "
+               "desktop's keyboard settings (see README, \"") +
+           kWaylandShortcutsSection + "\")";
+}
 
 }  // namespace
 
-std::unique_ptr<KeyStateSource> chooseKeyStateSource(const std::string& inputDirectory) {
+std::unique_ptr<KeyStateSource> chooseKeyStateSource(const std::string& inputDirectory,
+                                                     bool* waylandWithoutDevices) {
     const bool wayland = isSet("WAYLAND_DISPLAY");
+    if (waylandWithoutDevices) *waylandWithoutDevices = false;
     const bool x11Display = isSet("DISPLAY");
     std::string x11Problem = "DISPLAY is not set";
 
@@ -39,20 +47,22 @@ std::unique_ptr<KeyStateSource> chooseKeyStateSource(const std::string& inputDir
     if (evdev->keyboardCount() > 0) return evdev;
     const std::string evdevWhy = evdevProblem(*evdev, inputDirectory);
     evdev.reset();
+    if (waylandWithoutDevices) *waylandWithoutDevices = wayland;
 
     if (x11Display && wayland) {
         if (auto x11 = X11KeySource::open(nullptr, &x11Problem)) {
             std::fprintf(stderr,
                          "Hotkeys: %s, so F1-F12 are watched through XWayland and work only "
-                         "while an X11 program has the focus. To have them everywhere, %s.\n",
-                         evdevWhy.c_str(), kInputGroupHint);
+                         "while an X11 program has the focus. To have keys that work everywhere, "
+                         "%s.\n",
+                         evdevWhy.c_str(), shortcutHint().c_str());
             return x11;
         }
     }
 
     std::fprintf(stderr,
                  "Hotkeys are off: %s, and %s. They work in an X11 session; on Wayland, %s.\n",
-                 x11Problem.c_str(), evdevWhy.c_str(), kInputGroupHint);
+                 x11Problem.c_str(), evdevWhy.c_str(), shortcutHint().c_str());
     return std::make_unique<NoKeyStateSource>();
 }
 

@@ -8,11 +8,17 @@
 
 namespace hotkeys {
 
+// The README section on binding `soundboard --play N` and `--stop` to desktop shortcuts: the
+// way to global keys on Wayland that needs no access to every keyboard on the machine.
+inline constexpr const char* kWaylandShortcutsSection = "Global keys on Wayland";
+
 // An X11 session gets the X11 source. Otherwise (Wayland) every readable keyboard under
 // inputDirectory through evdev; failing that, the X11 source through XWayland, with a notice
 // on stderr that the keys then work only while an X11 program has the focus. When nothing
 // works, a source that sees no key, and one line on stderr saying why and what would help.
+// waylandWithoutDevices, when given, tells whether this is a Wayland session in which no
+// input device could be read, so that the window can say so too.
 std::unique_ptr<KeyStateSource> chooseKeyStateSource(
-    const std::string& inputDirectory = "/dev/input");
+    const std::string& inputDirectory = "/dev/input", bool* waylandWithoutDevices = nullptr);
 
 }  // namespace hotkeys

@@ -11,13 +11,13 @@ using tables::kSlides;
 
 const ResourceBlob& ClipBlock(int button) { return *kClipBlocks[button]; }
 
-const ResourceBlob& Slide(int box, int k) { return *kSlides[box - 4][k - 1]; }
+const ResourceBlob& slideBlock(int box, int k) { return *kSlides[box - 4][k - 1]; }
 
-const ResourceBlob& TrayIconImage() { return sb_tray_icon_image; }
+const ResourceBlob& trayIconImage() { return sb_tray_icon_image; }
 
-const ResourceBlob& AudioLibraryImage() { return sb_audio_library_image; }
+const ResourceBlob& audioLibraryImage() { return sb_audio_library_image; }
 
-const LayoutPicture* LayoutPictureOf(int box) {
+const LayoutPicture* layoutPictureOf(int box) {
     for (const auto& entry : tables::kLayoutPictures)
         if (entry.box == box) return entry.picture;
     return nullptr;

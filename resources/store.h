@@ -27,11 +27,11 @@ struct LayoutPicture {
 // The ClipBlock that button 按钮<button> plays (1..90); 按钮28 and 按钮41 share one.
 const ResourceBlob& ClipBlock(int button);
 // `slide <box>-<k>`: box 4, 5 or 6, k 1..7.
-const ResourceBlob& Slide(int box, int k);
-const ResourceBlob& TrayIconImage();
-const ResourceBlob& AudioLibraryImage();
+const ResourceBlob& slideBlock(int box, int k);
+const ResourceBlob& trayIconImage();
+const ResourceBlob& audioLibraryImage();
 // The picture of 图片框<box> in the window layout (boxes 1, 2, 7, 8, 9, 10, 11, 12);
 // nullptr for a box that has none.
-const LayoutPicture* LayoutPictureOf(int box);
+const LayoutPicture* layoutPictureOf(int box);
 
 }  // namespace resources

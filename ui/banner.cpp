@@ -54,6 +54,11 @@ BannerMover* moverOf(QWidget* label, bool create) {
     return found;
 }
 
+// A step travels to the GUI thread inside Qt's event queue, whose own locking happens where
+// ThreadSanitizer cannot see it (Qt is not built with it). Posting under this lock and taking it
+// first thing on arrival makes the hand-over of the step's data visible to it as well.
+std::mutex g_stepPostMutex;
+
 // The run's thread: sleeps, then hands the step to the GUI thread, which reads the top just
 // before it writes it.
 void runSteps(std::shared_ptr<Channel> channel, int step) {
@@ -63,9 +68,11 @@ void runSteps(std::shared_ptr<Channel> channel, int step) {
         if (!channel->mover) return;
         auto* mover = static_cast<BannerMover*>(channel->mover);
         const bool last = i == kSteps;
+        std::lock_guard posting(g_stepPostMutex);
         QMetaObject::invokeMethod(
             mover,
             [mover, step, last] {
+                { const std::lock_guard arrived(g_stepPostMutex); }
                 QWidget* label = mover->label();
                 label->move(label->x(), label->y() + step);
                 if (last) mover->moving = false;

@@ -10,7 +10,7 @@ class MainWindow;
 // The way the last run went: 1 up, 0 down. 0 at start, never reset; only the runs touch it.
 extern int BannerDirection;
 
-// Step 7 of the creation handler: the two-line contact text of 透明标签3.
+// At start-up: the two-line contact text of 透明标签3.
 void setBannerText(MainWindow& window);
 
 // Starts one run: toggles BannerDirection, then moves 透明标签3 20 times by one pixel, 50 ms

@@ -7,7 +7,6 @@ namespace ui {
 #define UI_REFERRAL_TAG "zorvan2013"
 #define UI_ACCOUNT_NUMBER "10000"
 
-inline constexpr char kReferralTag[] = UI_REFERRAL_TAG;
 inline constexpr char kWebPage1[] = "https://portal.example.com/?" UI_REFERRAL_TAG;
 inline constexpr char kWebPage2[] = "http://zorvan.files.example.net/";
 inline constexpr char kAccountNumber[] = UI_ACCOUNT_NUMBER;

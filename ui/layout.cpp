@@ -1,7 +1,5 @@
 #include "ui/layout.h"
 
-#include <cstring>
-
 #include "ui/clip_buttons.h"
 #include "ui/deployment.h"
 #include "ui/fonts.h"
@@ -117,13 +115,6 @@ const std::vector<Control>& windowControls() {
         return rows;
     }();
     return controls;
-}
-
-const Control* findControl(const char* name) {
-    for (const Control& c : windowControls()) {
-        if (std::strcmp(c.name, name) == 0) return &c;
-    }
-    return nullptr;
 }
 
 QString displayText(const char* text) {

@@ -78,9 +78,6 @@ inline constexpr int kClientHeight = 490;
 // Every control of the window: the fixed rows followed by the 90 clip buttons.
 const std::vector<Control>& windowControls();
 
-// The row named `name`, or nullptr.
-const Control* findControl(const char* name);
-
 // A layout text as a Qt widget shows it: "\r\n" becomes a line break.
 QString displayText(const char* text);
 

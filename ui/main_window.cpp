@@ -191,7 +191,7 @@ MainWindow::MainWindow()
         if (auto* tabControl = qobject_cast<TabControl*>(widget)) tabControl->fitPages();
         if (row.cursor != Qt::ArrowCursor) widget->setCursor(row.cursor);
         if (auto* box = qobject_cast<PictureBox*>(widget); box && row.picture) {
-            if (const resources::LayoutPicture* picture = resources::LayoutPictureOf(row.picture)) {
+            if (const resources::LayoutPicture* picture = resources::layoutPictureOf(row.picture)) {
                 box->setPicture(picture->content());
             }
         }

@@ -32,8 +32,8 @@ void stepBox(MainWindow& window, int number) {
     if (!picture) return;
     for (int k = 1; k <= kSlides; ++k) {
         // Read afresh for every comparison; the copy goes at the end of the iteration.
-        if (samePicture(picture->picture(), resources::Slide(number, k).content())) {
-            picture->setPicture(resources::Slide(number, k % kSlides + 1).content());
+        if (samePicture(picture->picture(), resources::slideBlock(number, k).content())) {
+            picture->setPicture(resources::slideBlock(number, k % kSlides + 1).content());
             return;
         }
     }
@@ -44,7 +44,7 @@ void stepBox(MainWindow& window, int number) {
 void showFirstSlides(MainWindow& window) {
     for (int number : {4, 6, 5}) {
         if (PictureBox* picture = box(window, number)) {
-            picture->setPicture(resources::Slide(number, 1).content());
+            picture->setPicture(resources::slideBlock(number, 1).content());
         }
     }
 }

@@ -6,10 +6,11 @@ namespace ui {
 
 class MainWindow;
 
-// Step 5 of the creation handler: slide 4-1, 6-1 and 5-1, in that order.
+// At start-up: slide 4-1, 6-1 and 5-1, in that order.
 void showFirstSlides(MainWindow& window);
 
-// Step 6: 时钟1 ticks every 2500 ms from now on, each tick running onClockTick.
+// Right after the first slides: 时钟1 ticks every 2500 ms from now on, each tick running
+// onClockTick.
 void startSlideshowTimer(MainWindow& window);
 
 // One tick of 时钟1: starts the banner run, then steps 图片框4, 5 and 6 to the successor of the

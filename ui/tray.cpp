@@ -91,7 +91,7 @@ void installTrayIcon(MainWindow& window) {
                          [&window] { ToggleMainWindow(window); });
     }
 
-    const resources::Bytes image = resources::TrayIconImage().content();
+    const resources::Bytes image = resources::trayIconImage().content();
     QPixmap picture;
     if (!picture.loadFromData(image.data(), static_cast<uint>(image.size()), "ICO")) return;
 

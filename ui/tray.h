@@ -34,9 +34,8 @@ void onTrayActivated(MainWindow& window, QSystemTrayIcon::ActivationReason reaso
 // where it was, still minimized if it was minimized when hidden.
 void ToggleMainWindow(MainWindow& window);
 
-// Step 8 of the creation handler: the icon from the tray icon image at 64 × 64 with its tip, its
-// three mouse actions and 按钮91 bound to ToggleMainWindow. The icon belongs to the window and
-// goes with it.
+// At start-up: the icon from the tray icon image at 64 × 64 with its tip, its three mouse
+// actions and 按钮91 bound to ToggleMainWindow. The icon belongs to the window and goes with it.
 void installTrayIcon(MainWindow& window);
 
 }  // namespace ui

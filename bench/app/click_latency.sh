@@ -10,7 +10,7 @@ trap '"$here/../../tests/fixtures/pulse.sh" stop "$state/pulse"; rm -rf "$state"
 # A recorder keeps the null sink running as a real device would.
 PULSE_SERVER=unix:$state/pulse/native parec -d test_sink_a.monitor --latency-msec=20 >/dev/null &
 rec=$!
-PULSE_SERVER=unix:$state/pulse/native SDL_AUDIODRIVER=pulseaudio \
+PULSE_SERVER=unix:$state/pulse/native \
     DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
     "$build/bench/click_latency" "$build/audiolib/libbass.so" "${2:-500}"
 kill $rec

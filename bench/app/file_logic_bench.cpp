@@ -55,7 +55,7 @@ void BM_SingleInstanceFirstCopy(benchmark::State& state) {
 BENCHMARK(BM_SingleInstanceFirstCopy);
 
 void BM_AudioModuleInMemory(benchmark::State& state) {
-    const resources::Bytes image = resources::AudioLibraryImage().content();
+    const resources::Bytes image = resources::audioLibraryImage().content();
     for (auto _ : state) {
         const std::string path = app::audioModuleInMemory(image);
         benchmark::DoNotOptimize(path);

@@ -18,6 +18,6 @@ stop_servers() {
     rm -rf "$state"
 }
 trap stop_servers EXIT
-export DISPLAY=:$num PULSE_SERVER=unix:$state/pulse/native SDL_AUDIODRIVER=pulseaudio
+export DISPLAY=:$num PULSE_SERVER=unix:$state/pulse/native
 export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent XDG_RUNTIME_DIR=$state
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The idle cost of the whole program on a sound server, side by side in one run with a
-# minimal Qt program that runs a 10 ms precise timer (bench/hotkeys/minimal_qt_timer.cpp):
+# minimal Qt program that runs a 10 ms precise timer (bench/audiolib/minimal_qt_timer.cpp):
 # CPU of each, wake-ups per second of the audio library's server thread, and the server's
 # CPU with no client against while the program idles. Starts its own X server and sound
 # server.

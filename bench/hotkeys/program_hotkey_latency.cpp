@@ -56,8 +56,8 @@ int playsIn(const std::string& log) {
 
 // Starts the build with the recording library; its log's path, or "" when it did not come up.
 std::string start(testsupport::ProgramRunner& run, testsupport::X11Client& x) {
-    run.install(testsupport::buildDir() + "/tests/recording_audiolib/librecording_bass.so",
-                ".bass.so");
+    run.link(testsupport::buildDir() + "/tests/recording_audiolib/librecording_bass.so",
+             ".bass.so");
     const std::string log = run.path("bass.log");
     close(open(log.c_str(), O_WRONLY | O_CREAT, 0644));
     if (!run.start({{"SB_BASS_LOG", log}}) || !x.findWindow("YY主持", 15000)) {

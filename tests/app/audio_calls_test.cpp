@@ -1,5 +1,5 @@
 // The program's audio calls, seen through the recording audio library loaded the real way:
-// copied as .bass.so into a run directory and bound on first use.
+// linked as .bass.so into a run directory and bound on first use.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -21,6 +21,7 @@
 #include "audio/clip_player.h"
 #include "hotkeys/hotkey_table.h"
 #include "resources/store.h"
+#include "tests/support/test_base.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 
@@ -31,6 +32,27 @@ namespace {
 std::string g_runDir;
 std::string g_log;
 ui::MainWindow* g_window = nullptr;
+
+// The session's run directory, with the recording audio library as its module.
+class Session : public testing::Environment {
+  public:
+    void SetUp() override {
+        g_runDir = run_.path;
+        g_log = run_.file("calls.log");
+        // A link: the creation handler replaces a regular file there that is not its own
+        // module.
+        fs::create_symlink(testsupport::recordingLibraryFile(), run_.file(".bass.so"));
+        setenv("SB_BASS_LOG", g_log.c_str(), 1);
+        setenv("SB_BASS_DEVICES", "Default", 1);
+        audio::bass::setModulePath(run_.file(".bass.so"));
+    }
+
+  private:
+    testsupport::TemporaryDirectory run_;
+};
+
+[[maybe_unused]] testing::Environment* const g_session =
+    testing::AddGlobalTestEnvironment(new Session);
 
 std::vector<std::string> takeLog() {
     std::vector<std::string> lines;
@@ -100,7 +122,7 @@ TEST(AudioCalls, StartUpLeavesEveryStepDone) {
         const std::string name = "图片框" + std::to_string(box);
         const auto* picture = g_window->control<ui::PictureBox>(name.c_str());
         ASSERT_NE(picture, nullptr);
-        const resources::Bytes first = resources::Slide(box, 1).content();
+        const resources::Bytes first = resources::slideBlock(box, 1).content();
         EXPECT_EQ(picture->picture(),
                   QByteArray(reinterpret_cast<const char*>(first.data()), qsizetype(first.size())))
             << name;
@@ -162,21 +184,4 @@ TEST(AudioCalls, SliderSetsTheVolumeOfTheCurrentAndEveryLaterClip) {
 TEST(AudioCalls, CloseReleasesTheLibraryAndAlwaysGoesAhead) {
     EXPECT_TRUE(g_window->close());
     EXPECT_EQ(takeLog(), (std::vector<std::string>{"BASS_Free"}));
-}
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    char pattern[] = "/tmp/sb-calls-XXXXXX";
-    g_runDir = mkdtemp(pattern);
-    g_log = g_runDir + "/calls.log";
-    fs::copy_file(
-        std::string(std::getenv("SB_BUILD_DIR")) + "/tests/recording_audiolib/librecording_bass.so",
-        g_runDir + "/.bass.so");
-    setenv("SB_BASS_LOG", g_log.c_str(), 1);
-    setenv("SB_BASS_DEVICES", "Default", 1);
-    audio::bass::setModulePath(g_runDir + "/.bass.so");
-    QApplication application(argc, argv);
-    const int status = RUN_ALL_TESTS();
-    fs::remove_all(g_runDir);
-    return status;
 }

@@ -2,6 +2,7 @@
 // the module file and the function, the same line on stderr, then exit status 1.
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,12 +35,17 @@ struct BadModule {
     const char* function;  // the function the error names
 };
 
+// A bad module of the test's own goes in as a link at .bass.so: a regular file there that is
+// not the program's own module would be replaced at the start.
+void placeBadModule(const ProgramRunner& run, const std::string& bytes) {
+    writeBytes(run.path("bad-module.so"), bytes);
+    run.link(run.path("bad-module.so"), ".bass.so");
+}
+
 const BadModule kBadModules[] = {
-    {"garbage",
-     [](const ProgramRunner& run) { writeBytes(run.path(".bass.so"), "not a module at all"); },
+    {"garbage", [](const ProgramRunner& run) { placeBadModule(run, "not a module at all"); },
      "BASS_GetDeviceInfo"},
-    {"zero_bytes", [](const ProgramRunner& run) { writeBytes(run.path(".bass.so"), ""); },
-     "BASS_GetDeviceInfo"},
+    {"zero_bytes", [](const ProgramRunner& run) { placeBadModule(run, ""); }, "BASS_GetDeviceInfo"},
     {"wrong_architecture",
      [](const ProgramRunner& run) {
          // The recording library relabelled as a 32-bit i386 object.
@@ -47,17 +53,21 @@ const BadModule kBadModules[] = {
          elf[EI_CLASS] = ELFCLASS32;
          elf[18] = EM_386;
          elf[19] = 0;
-         writeBytes(run.path(".bass.so"), elf);
+         placeBadModule(run, elf);
      },
      "BASS_GetDeviceInfo"},
     {"missing_function",
      [](const ProgramRunner& run) {
-         run.install(moduleDir() + "/libbass_missing_function.so", ".bass.so");
+         run.link(moduleDir() + "/libbass_missing_function.so", ".bass.so");
      },
      "BASS_Init"},
     {"missing_module",
      // A directory of that name is never replaced, and no libbass.so is on the search path.
      [](const ProgramRunner& run) { fs::create_directory(run.path(".bass.so")); },
+     "BASS_GetDeviceInfo"},
+    {"fifo",
+     // Opening a FIFO for reading would wait for a writer that never comes.
+     [](const ProgramRunner& run) { mkfifo(run.path(".bass.so").c_str(), 0644); },
      "BASS_GetDeviceInfo"},
 };
 

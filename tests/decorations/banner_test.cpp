@@ -5,18 +5,15 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QTest>
 #include <memory>
 #include <vector>
 
-#include "tests/decorations/test_support.h"
 #include "ui/deployment.h"
 #include "ui/main_window.h"
 #include "ui/slideshow.h"
 
 namespace {
-
-using decorations_test::pump;
-using decorations_test::waitUntil;
 
 constexpr int kRunTimeoutMs = 5000;
 
@@ -45,7 +42,7 @@ class Banner : public ::testing::Test {
     }
 
     bool runFinishes() {
-        return waitUntil([&] { return !ui::bannerRunMoving(*window); }, kRunTimeoutMs);
+        return QTest::qWaitFor([&] { return !ui::bannerRunMoving(*window); }, kRunTimeoutMs);
     }
 
     std::unique_ptr<ui::MainWindow> window;
@@ -97,23 +94,23 @@ TEST_F(Banner, OverlappingTicksLeaveTheLabelAtRest) {
     // Ticks far faster than a run lasts: each lands on a moving label or just after a run.
     for (int i = 0; i < 30; ++i) {
         ui::onClockTick(*window);
-        pump(70);
+        QTest::qWait(70);
     }
     ASSERT_TRUE(runFinishes());
-    pump(150);  // no step of any other run is still on its way
+    QTest::qWait(150);  // no step of any other run is still on its way
     EXPECT_EQ(label->y(), ui::BannerDirection == 1 ? -19 : 1);
 }
 
 TEST_F(Banner, WindowDestroyedDuringARunTouchesNothing) {
     ui::startBannerRun(*window);
-    pump(300);
+    QTest::qWait(300);
     ASSERT_TRUE(ui::bannerRunMoving(*window));
     const int top = label->y();
     EXPECT_LT(top, 1);
     EXPECT_GT(top, -19);
     window.reset();
     // The run's thread wakes up to 15 more times with its label gone.
-    pump(1200);
+    QTest::qWait(1200);
 
     // The program goes on: a new window's banner still runs.
     window = std::make_unique<ui::MainWindow>();

@@ -11,17 +11,14 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 #include <set>
 
-#include "tests/decorations/test_support.h"
 #include "ui/deployment.h"
 #include "ui/main_window.h"
 
 namespace {
-
-using decorations_test::pump;
-using decorations_test::waitUntil;
 
 // One call of the stand-in: its arguments.
 using Call = QStringList;
@@ -89,8 +86,9 @@ class Links : public ::testing::Test {
 
     // Waits for `count` calls, then a little longer so that a surplus call would show.
     std::vector<Call> waitForCalls(std::size_t count) {
-        waitUntil([&] { return finishedCalls().size() >= count; }, 5000);
-        pump(200);
+        // The caller compares the calls themselves, so a timeout shows there.
+        static_cast<void>(QTest::qWaitFor([&] { return finishedCalls().size() >= count; }, 5000));
+        QTest::qWait(200);
         return finishedCalls();
     }
 

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTimer>
 #include <memory>
 #include <string>
 
 #include "resources/store.h"
-#include "tests/decorations/test_support.h"
 #include "ui/banner.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
@@ -20,7 +20,7 @@ QByteArray bytesOf(resources::Bytes bytes) {
                       static_cast<qsizetype>(bytes.size()));
 }
 
-QByteArray slide(int box, int k) { return bytesOf(resources::Slide(box, k).content()); }
+QByteArray slide(int box, int k) { return bytesOf(resources::slideBlock(box, k).content()); }
 
 class Slideshow : public ::testing::Test {
   protected:
@@ -67,7 +67,8 @@ TEST_F(Slideshow, TicksStepAllThreeBoxesRoundTheirCycle) {
 }
 
 TEST_F(Slideshow, SeventhSlideIsFollowedByTheFirst) {
-    for (int number : {4, 5, 6}) box(number)->setPicture(resources::Slide(number, 7).content());
+    for (int number : {4, 5, 6})
+        box(number)->setPicture(resources::slideBlock(number, 7).content());
     tick(1);
     for (int number : {4, 5, 6}) EXPECT_EQ(shown(number), 1) << "图片框" << number;
 }
@@ -98,7 +99,7 @@ TEST_F(Slideshow, ClockTicksEveryTwoAndAHalfSeconds) {
     EXPECT_EQ(clock->interval(), 2500);
     EXPECT_TRUE(clock->isActive());
     // The real timer's first tick moves every box to slide 2.
-    EXPECT_TRUE(decorations_test::waitUntil([&] { return shown(4) == 2; }, 4000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(4) == 2; }, 4000));
     EXPECT_EQ(shown(5), 2);
     EXPECT_EQ(shown(6), 2);
 }

@@ -9,10 +9,10 @@
 #include <QApplication>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <memory>
 #include <utility>
 
-#include "tests/decorations/test_support.h"
 #include "ui/main_window.h"
 
 // Xlib last: its macros clash with Qt names.
@@ -21,9 +21,6 @@
 #include <X11/Xutil.h>
 
 namespace {
-
-using decorations_test::pump;
-using decorations_test::waitUntil;
 
 constexpr int kTimeoutMs = 10000;
 constexpr long kWithdrawn = 0, kNormal = 1, kIconic = 3;
@@ -123,14 +120,14 @@ class TrayIcon : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(x.ok()) << "no X server at DISPLAY";
-        ASSERT_TRUE(waitUntil(QSystemTrayIcon::isSystemTrayAvailable, kTimeoutMs))
+        ASSERT_TRUE(QTest::qWaitFor(QSystemTrayIcon::isSystemTrayAvailable, kTimeoutMs))
             << "no tray host on the display";
         window = std::make_unique<ui::MainWindow>();
         ui::installTrayIcon(*window);
         window->show();
         id = static_cast<Window>(window->winId());
         ASSERT_TRUE(
-            waitUntil([&] { return x.wmState(id) == kNormal && x.viewable(id); }, kTimeoutMs))
+            QTest::qWaitFor([&] { return x.wmState(id) == kNormal && x.viewable(id); }, kTimeoutMs))
             << "the window manager did not take the window";
         icon = window->findChild<QSystemTrayIcon*>();
         ASSERT_NE(icon, nullptr);
@@ -139,7 +136,7 @@ class TrayIcon : public ::testing::Test {
         EXPECT_EQ(icon->toolTip(), QString::fromUtf8("Zorvan音效大师，按F10键打开/关闭"));
         EXPECT_EQ(icon->icon().availableSizes(), QList<QSize>({QSize(64, 64)}));
         // Docked when the tray shows this process's icon window where Qt says the icon is.
-        ASSERT_TRUE(waitUntil(
+        ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 const QRect area = icon->geometry();
                 return !area.isEmpty() && x.pid(x.windowAt(area.center())) == getpid();
@@ -148,9 +145,9 @@ class TrayIcon : public ::testing::Test {
             << "the icon did not dock in the tray";
         // Where the window manager has put the window, once it stays there.
         origin = x.origin(id);
-        ASSERT_TRUE(waitUntil(
+        ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                pump(100);
+                QTest::qWait(100);
                 const QPoint now = x.origin(id);
                 return std::exchange(origin, now) == now;
             },
@@ -168,8 +165,8 @@ class TrayIcon : public ::testing::Test {
     // Once the state is reached, waits a little longer: a surplus toggle would show.
     bool settles(bool visible) {
         auto reached = [&] { return visible ? shown() : hidden(); };
-        if (!waitUntil(reached, kTimeoutMs)) return false;
-        pump(500);
+        if (!QTest::qWaitFor(reached, kTimeoutMs)) return false;
+        QTest::qWait(500);
         return reached();
     }
 
@@ -206,15 +203,15 @@ TEST_F(TrayIcon, RightClickTogglesWithoutAMenu) {
 
 TEST_F(TrayIcon, MinimizedWindowComesBackMinimized) {
     xdotool({"windowminimize", QString::number(id)});
-    ASSERT_TRUE(
-        waitUntil([&] { return x.wmState(id) == kIconic && window->isMinimized(); }, kTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.wmState(id) == kIconic && window->isMinimized(); },
+                                kTimeoutMs));
     // Minimized still counts as visible: the first click hides it.
     click();
     ASSERT_TRUE(settles(false));
     click();
-    ASSERT_TRUE(
-        waitUntil([&] { return x.wmState(id) == kIconic && window->isVisible(); }, kTimeoutMs));
-    pump(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.wmState(id) == kIconic && window->isVisible(); },
+                                kTimeoutMs));
+    QTest::qWait(500);
     EXPECT_EQ(x.wmState(id), kIconic);
     EXPECT_FALSE(x.viewable(id));
     EXPECT_TRUE(window->isMinimized());
@@ -234,7 +231,7 @@ TEST_F(TrayIcon, IconGoesWithTheWindow) {
     const Window iconWindow = x.windowAt(icon->geometry().center());
     ASSERT_TRUE(x.exists(iconWindow));
     window.reset();
-    EXPECT_TRUE(waitUntil([&] { return !x.exists(iconWindow); }, kTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !x.exists(iconWindow); }, kTimeoutMs));
 }
 
 }  // namespace

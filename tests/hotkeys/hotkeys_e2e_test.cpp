@@ -75,8 +75,8 @@ class HotkeysEndToEnd : public testing::Test {
     // Starts the program, with `settings` (GBK bytes) as its 配置.ini when not null.
     void startProgram(const char* settings) {
         ASSERT_TRUE(x.ok()) << "no X server";
-        run.install(testsupport::buildDir() + "/tests/recording_audiolib/librecording_bass.so",
-                    ".bass.so");
+        run.link(testsupport::buildDir() + "/tests/recording_audiolib/librecording_bass.so",
+                 ".bass.so");
         if (settings) std::ofstream(run.path("配置.ini"), std::ios::binary) << settings;
         ASSERT_TRUE(run.start({{"SB_BASS_LOG", run.path("bass.log")}}));
         window = x.findWindow("YY主持", 15000);

@@ -25,6 +25,7 @@ struct ChoiceCase {
     bool wayland;            // WAYLAND_DISPLAY set
     bool keyboard;           // a readable keyboard in the input directory
     Kind expected;
+    bool waylandWithoutDevices;          // what the window is told
     std::vector<std::string> stderrHas;  // nothing on stderr when empty
 };
 
@@ -66,7 +67,8 @@ TEST_P(SourceChoiceTest, Chooses) {
         writer_ = fakeevdev::create(dir_ + "/event3", {"fake keyboard", {KEY_A, KEY_F1}, {}});
 
     testing::internal::CaptureStderr();
-    auto source = chooseKeyStateSource(dir_);
+    bool waylandWithoutDevices = !c.waylandWithoutDevices;
+    auto source = chooseKeyStateSource(dir_, &waylandWithoutDevices);
     const std::string said = testing::internal::GetCapturedStderr();
 
     ASSERT_NE(source, nullptr);
@@ -87,19 +89,25 @@ TEST_P(SourceChoiceTest, Chooses) {
     for (const std::string& part : c.stderrHas)
         EXPECT_NE(said.find(part), std::string::npos) << "\"" << part << "\" not in: " << said;
     EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(waylandWithoutDevices, c.waylandWithoutDevices);
+    // The way out is the desktop's shortcuts, never access to every keyboard on the machine.
+    EXPECT_EQ(said.find("input' group"), std::string::npos) << said;
+    EXPECT_EQ(said.find("usermod"), std::string::npos) << said;
 }
 
 // clang-format off
 const ChoiceCase kCases[] = {
-    {"X11Session", true, nullptr, false, true, Kind::X11, {}},
-    {"WaylandWithReadableKeyboard", true, nullptr, true, true, Kind::Evdev, {}},
-    {"WaylandWithoutKeyboardFallsBackToXWayland", true, nullptr, true, false, Kind::X11,
-     {"XWayland", "only while an X11 program has the focus", "'input' group"}},
-    {"NoDisplayButAKeyboard", false, nullptr, false, true, Kind::Evdev, {}},
-    {"NothingWorks", false, ":987", true, false, Kind::None,
-     {"Hotkeys are off", "\":987\" cannot be opened", "no keyboard under", "'input' group"}},
-    {"NothingAtAll", false, nullptr, false, false, Kind::None,
-     {"Hotkeys are off", "DISPLAY is not set", "'input' group"}},
+    {"X11Session", true, nullptr, false, true, Kind::X11, false, {}},
+    {"WaylandWithReadableKeyboard", true, nullptr, true, true, Kind::Evdev, false, {}},
+    {"WaylandWithoutKeyboardFallsBackToXWayland", true, nullptr, true, false, Kind::X11, true,
+     {"XWayland", "only while an X11 program has the focus", "soundboard --play N",
+      kWaylandShortcutsSection}},
+    {"NoDisplayButAKeyboard", false, nullptr, false, true, Kind::Evdev, false, {}},
+    {"NothingWorks", false, ":987", true, false, Kind::None, true,
+     {"Hotkeys are off", "\":987\" cannot be opened", "no keyboard under", "soundboard --stop",
+      kWaylandShortcutsSection}},
+    {"NothingAtAll", false, nullptr, false, false, Kind::None, false,
+     {"Hotkeys are off", "DISPLAY is not set", kWaylandShortcutsSection}},
 };
 // clang-format on
 

@@ -1,6 +1,6 @@
 // The command line of the real program, without any display: --help, --version, refused
-// options, and where --help says the settings are, for a program that can write its folder
-// and for an installed one run by an unprivileged user.
+// options, remote commands with no copy running, and where --help says the settings are, for
+// a program that can write its folder and for an installed one run by an unprivileged user.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -182,5 +182,39 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              2,
              "",
-             "unrecognized option '--bogus'"}),
+             "unrecognized option '--bogus'"},
+        // Remote commands: a bad one is refused before anything is tried; a good one with no
+        // copy running ends with status 1 and one line, and starts no window.
+        Case{"PlayZero", {"--play", "0"}, Where::Installed, {}, 2, "", "from 1 to 90, not '0'"},
+        Case{"PlayTooHigh", {"--play=91"}, Where::Installed, {}, 2, "", "not '91'"},
+        Case{"PlayNotANumber", {"--play", "x"}, Where::Installed, {}, 2, "", "not 'x'"},
+        Case{"PlayExtraWord",
+             {"--play", "5", "6"},
+             Where::Installed,
+             {},
+             2,
+             "",
+             "unexpected argument '6'"},
+        Case{"VolumeTooHigh", {"--volume", "51"}, Where::Installed, {}, 2, "", "from 1 to 50"},
+        Case{"PlayNotRunning",
+             {"--play", "54"},
+             Where::Installed,
+             {{"XDG_RUNTIME_DIR", "{home}"}},
+             1,
+             "",
+             "soundboard: not running, nothing to send 'play 54' to; start it first\n"},
+        Case{"StopNotRunning",
+             {"--stop"},
+             Where::WritableCopy,
+             {{"XDG_RUNTIME_DIR", "{home}"}},
+             1,
+             "",
+             "not running"},
+        Case{"ToggleNotRunning",
+             {"--toggle-window"},
+             Where::Installed,
+             {{"XDG_RUNTIME_DIR", "{home}"}},
+             1,
+             "",
+             "not running"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

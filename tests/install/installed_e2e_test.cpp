@@ -36,7 +36,7 @@ constexpr double kSilence = 0.001;  // -60 dBFS
 constexpr double kSound = 0.01;
 // 组合框1 in the client area; its items: Default, Test Sink A, Test Sink B.
 constexpr int kComboLeft = 184, kComboTop = 354, kComboWidth = 208;
-constexpr int kItems = 3, kItemSinkB = 2;
+constexpr int kItems = 4, kItemSinkB = 2;  // Default, A, B, the virtual microphone
 constexpr int kShortClip = 3;
 
 std::string storedFile(const std::string& number) {
@@ -62,7 +62,6 @@ class Installed : public testing::Test {
                {"DISPLAY", std::getenv("DISPLAY")},
                {"QT_QPA_PLATFORM", "xcb"},
                {"PULSE_SERVER", std::getenv("PULSE_SERVER")},
-               {"SDL_AUDIODRIVER", "pulseaudio"},
                {"XDG_RUNTIME_DIR", home.path + "/runtime"},
                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"},
                {"LANG", "C.UTF-8"}};
@@ -300,7 +299,7 @@ TEST_F(Installed, CopyInAWritableFolderKeepsItsFilesBesideItselfAsAlways) {
     shell("chown 65534:65534 '" + program + "'");
     start(program);
     expectClipOn(sinkA, sinkB, "the default sink");
-    const resources::Bytes image = resources::AudioLibraryImage().content();
+    const resources::Bytes image = resources::audioLibraryImage().content();
     EXPECT_EQ(readFile(folder.path + "/.bass.so"),
               std::string(reinterpret_cast<const char*>(image.data()), image.size()));
     struct stat st {};

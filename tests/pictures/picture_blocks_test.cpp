@@ -67,9 +67,9 @@ std::vector<PictureRow> Catalogue() {
 void PrintTo(const PictureRow& row, std::ostream* os) { *os << row.name; }
 
 Bytes BlockOf(const PictureRow& row) {
-    if (row.k != 0) return resources::Slide(row.box, row.k).content();
-    if (row.box == 0) return resources::TrayIconImage().content();
-    const resources::LayoutPicture* picture = resources::LayoutPictureOf(row.box);
+    if (row.k != 0) return resources::slideBlock(row.box, row.k).content();
+    if (row.box == 0) return resources::trayIconImage().content();
+    const resources::LayoutPicture* picture = resources::layoutPictureOf(row.box);
     if (picture == nullptr) return {};
     return picture->content();
 }
@@ -265,9 +265,9 @@ class PictureBlock : public testing::TestWithParam<PictureRow> {};
 TEST_P(PictureBlock, MatchesItsCatalogueRow) {
     const PictureRow& row = GetParam();
     if (row.k != 0) {
-        EXPECT_EQ(resources::Slide(row.box, row.k).dimensionCount, 1u);
+        EXPECT_EQ(resources::slideBlock(row.box, row.k).dimensionCount, 1u);
     } else if (row.box == 0) {
-        EXPECT_EQ(resources::TrayIconImage().dimensionCount, 1u);
+        EXPECT_EQ(resources::trayIconImage().dimensionCount, 1u);
     }
     const Bytes bytes = BlockOf(row);
     ASSERT_EQ(bytes.size(), row.length);
@@ -339,13 +339,13 @@ INSTANTIATE_TEST_SUITE_P(Store, PictureBlock, testing::ValuesIn(Catalogue()),
 TEST(PictureBlocks, TheTwentyOneSlideLengthsAreDistinct) {
     std::set<std::size_t> lengths;
     for (int box = 4; box <= 6; ++box) {
-        for (int k = 1; k <= 7; ++k) lengths.insert(resources::Slide(box, k).content().size());
+        for (int k = 1; k <= 7; ++k) lengths.insert(resources::slideBlock(box, k).content().size());
     }
     EXPECT_EQ(lengths.size(), 21u);
 }
 
 TEST(PictureBlocks, BoxesWithoutAPictureHaveNone) {
-    for (int box : {3, 4, 5, 6}) EXPECT_EQ(resources::LayoutPictureOf(box), nullptr) << box;
+    for (int box : {3, 4, 5, 6}) EXPECT_EQ(resources::layoutPictureOf(box), nullptr) << box;
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "tests/settings/test_files.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/sink_recorder.h"
+#include "tests/support/tone_player.h"
 #include "tests/support/x11_client.h"
 #include "ui/clip_buttons.h"
 
@@ -28,10 +30,11 @@ constexpr int kRate = SinkRecorder::kRate;
 constexpr double kSilence = 0.001;  // -60 dBFS
 constexpr double kSound = 0.01;
 
-// 组合框1 in the window's client area, and its three items: Default, Test Sink A, Test Sink B.
+// 组合框1 in the window's client area, and its four items: Default, Test Sink A, Test Sink B
+// and the virtual microphone.
 constexpr int kComboLeft = 184, kComboTop = 354, kComboWidth = 208;
-constexpr int kItems = 3;
-constexpr int kItemSinkA = 1, kItemSinkB = 2;
+constexpr int kItems = 4;
+constexpr int kItemDefault = 0, kItemSinkA = 1, kItemSinkB = 2, kItemVirtualMic = 3;
 
 constexpr int kShortClip = 3;  // well under a second
 constexpr int kLongClip = 39;  // about 20 s
@@ -147,7 +150,7 @@ class DeviceChoiceE2E : public testing::Test {
         XWindowAttributes list{};
         ASSERT_TRUE(waitForDropDown(list)) << "the list did not drop down";
         std::this_thread::sleep_for(150ms);
-        // The rows share the list's height (it holds exactly the three items).
+        // The rows share the list's height (it holds exactly the four items).
         const int rowHeight = list.height / kItems;
         x.click(list.x + list.width / 3, list.y + item * rowHeight + rowHeight / 2);
         std::this_thread::sleep_for(200ms);
@@ -268,4 +271,100 @@ TEST_F(DeviceChoiceE2E, LosingTheSinkWhilePlayingCrashesNothing) {
     clickClip(kShortClip);
     EXPECT_GT(testsupport::rms(recorded(sinkA, mark, 700ms)), kSound) << "no sound on sink A";
     EXPECT_TRUE(run.running()) << run.stderrText();
+}
+
+// The virtual microphone: "Test Sink A" is the speakers, a 440 Hz tone in "Test Sink B" is the
+// host's voice (its monitor is the default source). The call hears the clip and the voice; the
+// host hears the clip only; the modules live exactly as long as the choice.
+TEST_F(DeviceChoiceE2E, VirtualMicrophoneCarriesClipAndVoiceAndCleansUp) {
+    constexpr double kVoiceHz = 440;
+    shell("pactl set-default-source test_sink_b.monitor");
+    auto voice = std::make_unique<testsupport::TonePlayer>("test_sink_b", kVoiceHz);
+    ASSERT_TRUE(voice->running());
+    const auto modules = [] { return shell("pactl list short modules | cut -f2,3"); };
+    const auto micSets = [] {
+        const std::string all = shell("pactl list short modules");
+        size_t count = 0;
+        for (size_t at = 0;
+             (at = all.find("sink_name=zorvan_virtual_mic_mix ", at)) != std::string::npos; ++at)
+            ++count;
+        return count;
+    };
+    const std::string before = modules();
+    const std::string settings = run.path("配置.ini");
+
+    startProgram();
+    chooseItem(kItemVirtualMic);
+    EXPECT_EQ(readFile(settings), storedFile("4"));
+    EXPECT_EQ(micSets(), 1u);
+    SinkRecorder call(SinkRecorder::Source{"zorvan_virtual_mic"});
+    ASSERT_TRUE(call.start()) << "no source Zorvan虚拟麦克风 to record";
+    std::this_thread::sleep_for(400ms);
+
+    const size_t callMark = call.size(), speakerMark = sinkA.size();
+    clickClip(kLongClip);
+    std::this_thread::sleep_for(600ms);
+    const auto inCall = recorded(call, callMark + kRate / 4, 500ms);
+    const auto onSpeakers = recorded(sinkA, speakerMark + kRate / 4, 500ms);
+    ASSERT_GT(callMark, size_t(kRate / 5));
+    const auto voiceOnly = recorded(call, callMark - kRate / 5, 150ms);
+    ASSERT_FALSE(inCall.empty());
+    ASSERT_FALSE(onSpeakers.empty());
+    EXPECT_GT(testsupport::toneAmplitude(inCall, kVoiceHz, kRate), 0.05) << "no voice in the call";
+    EXPECT_GT(testsupport::rms(inCall), testsupport::rms(voiceOnly) + kSound)
+        << "no clip in the call";
+    EXPECT_GT(testsupport::rms(onSpeakers), kSound) << "no clip on the speakers";
+    // Before the clip the voice was already in the call.
+    EXPECT_GT(testsupport::toneAmplitude(voiceOnly, kVoiceHz, kRate), 0.05);
+
+    // The stop button (超级按钮1, on the window itself) silences both paths; the voice goes on
+    // in the call.
+    x.click(originX + 317 + 36, originY + 237 + 14);
+    std::this_thread::sleep_for(300ms);
+    const auto callAfterStop = recorded(call, call.size(), 300ms);
+    EXPECT_NEAR(testsupport::rms(callAfterStop), testsupport::rms(voiceOnly), kSound)
+        << "the stop left the call";
+    call.stop();
+    voice.reset();  // sink B falls silent again for the checks below
+
+    // Another device: every module made for the microphone is gone.
+    chooseItem(kItemDefault);
+    EXPECT_EQ(modules(), before) << "choosing Default left modules behind";
+
+    // Stored and used again at the next start; a crash leaves one set, not two.
+    chooseItem(kItemVirtualMic);
+    closeProgram();
+    EXPECT_EQ(modules(), before) << "the modules outlived the program";
+    EXPECT_EQ(readFile(settings), storedFile("4"));
+    startProgram();
+    EXPECT_EQ(micSets(), 1u) << "not made again at start";
+    clickClip(kLongClip);
+    std::this_thread::sleep_for(300ms);
+    run.kill();
+    EXPECT_EQ(micSets(), 1u) << "a crash takes nothing with it";
+    startProgram();
+    EXPECT_EQ(micSets(), 1u) << "one set after the crash";
+    closeProgram();
+    EXPECT_EQ(modules(), before);
+}
+
+TEST_F(DeviceChoiceE2E, OversizedSettingsFileIsNeitherReadNorReplaced) {
+    const std::string settings = run.path("配置.ini");
+    // The stored number 3 (sink B), then comment lines past 1 MiB: no settings file.
+    std::string text = storedFile("3");
+    while (text.size() <= (1u << 20)) text += ";" + std::string(78, '-') + "\r\n";
+    writeFile(settings, text);
+    startProgram();
+    expectClipOn(sinkA, sinkB, "sink A (the default: the file is not read)");
+
+    chooseItem(kItemSinkB);
+    expectClipOn(sinkB, sinkA, "sink B (chosen, though it cannot be stored)");
+    EXPECT_TRUE(readFile(settings) == text) << "the oversized file was changed";
+    const std::string err = run.stderrText();
+    size_t lines = 0;
+    for (size_t at = err.find("settings not saved"); at != std::string::npos;
+         at = err.find("settings not saved", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << err;
+    EXPECT_NE(err.find(settings), std::string::npos) << err;
 }

@@ -1,5 +1,6 @@
 // The device list as the program's own audio library fills it from the real audio server
-// (two null sinks): 1 "Default", then each sink by its description.
+// (two null sinks): 1 "Default", then each sink by its description, then the virtual
+// microphone.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,7 +22,7 @@ TEST(RealDeviceList, DefaultThenBothSinks) {
     QApplication app(argc, argv);
     TempDir dir;
     const std::string module = dir.file(".bass.so");
-    app::writeAudioModule(module, resources::AudioLibraryImage().content());
+    app::writeAudioModule(module, resources::audioLibraryImage().content());
     audio::bass::setModulePath(module);
 
     QComboBox list;
@@ -30,7 +31,7 @@ TEST(RealDeviceList, DefaultThenBothSinks) {
     for (int i = 0; i < list.count(); ++i)
         items.emplace_back(list.itemData(i).toInt(), list.itemText(i).toStdString());
     const std::vector<std::pair<int, std::string>> expected = {
-        {1, "Default"}, {2, "Test Sink A"}, {3, "Test Sink B"}};
+        {1, "Default"}, {2, "Test Sink A"}, {3, "Test Sink B"}, {4, "虚拟麦克风"}};
     EXPECT_EQ(items, expected);
     EXPECT_EQ(list.currentIndex(), 0);
     EXPECT_FALSE(exists(audio::settingsFilePath(dir.path)));

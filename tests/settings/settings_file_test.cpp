@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <random>
 
@@ -53,8 +54,8 @@ TEST(Gbk, ConvertsTheSettingsNames) {
 TEST(Gbk, TextWithoutGbkFormGivesQuestionMarks) {
     EXPECT_EQ(base::gbk::fromUtf8("a😀b"), "a?b");
     EXPECT_EQ(base::gbk::fromUtf8("a\xFF"
-                                   "b"),
-              "a?b");                              // not UTF-8
+                                  "b"),
+              "a?b");                             // not UTF-8
     EXPECT_EQ(base::gbk::toUtf8("a\x81"), "a?");  // cut-off GBK character
     EXPECT_EQ(base::gbk::toUtf8(std::string("x\0y", 3)), std::string("x\0y", 3));
 }
@@ -100,8 +101,8 @@ TEST(ReadProfileString, Cases) {
         {"UTF-8 with byte-order mark", kBom + "[设置]\r\n通道=8\r\n", S, K, "8"},
         {"GBK after a byte-order mark is not UTF-8", kBom + kNewFile, S, K, ""},
         {"binary file", binaryNoise(100000), S, K, ""},
-        {"10 MB of binary around the key",
-         binaryNoise(10 << 20) + "\n" + kNewFile + binaryNoise(1000), S, K, "3"},
+        {"900 kB of binary around the key",
+         binaryNoise(900 << 10) + "\n" + kNewFile + binaryNoise(1000), S, K, "3"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -144,7 +145,7 @@ struct WriteCase {
 };
 
 TEST(WriteProfileString, ChangesOnlyTheValue) {
-    const std::string big = binaryNoise(10 << 20);
+    const std::string big = binaryNoise(900 << 10);
     const std::size_t firstLf = big.find('\n');
     ASSERT_TRUE(firstLf != std::string::npos && big[firstLf - 1] != '\r' && big.back() != '\n');
     const std::vector<WriteCase> cases = {
@@ -169,7 +170,7 @@ TEST(WriteProfileString, ChangesOnlyTheValue) {
         {"UTF-8 file stays UTF-8", kBom + "[其他]\r\n", kBom + "[其他]\r\n[设置]\r\n通道=3\r\n"},
         {"UTF-8 file: value replaced", kBom + "[设置]\n通道=1\n", kBom + "[设置]\n通道=3\n"},
         // The noise's first line end is LF, and it does not end in one.
-        {"binary 10 MB file", big, big + "\n" + G("[设置]\n通道=3\n")},
+        {"binary 900 kB file", big, big + "\n" + G("[设置]\n通道=3\n")},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -273,6 +274,7 @@ void expectOldFileWhole(const TempDir& dir, const std::string& path, const char*
 }  // namespace
 
 TEST(WriteProfileStringFaults, ReadOnlyFile) {
+    SB_SKIP_UNLESS_ROOT("set the immutable flag and hand files to another user");
     {
         TempDir dir;
         const std::string path = dir.file("配置.ini");
@@ -297,6 +299,7 @@ TEST(WriteProfileStringFaults, ReadOnlyFile) {
 }
 
 TEST(WriteProfileStringFaults, ReadOnlyDirectory) {
+    SB_SKIP_UNLESS_ROOT("set the immutable flag, hand files to another user and mount");
     {
         TempDir dir;
         const std::string path = dir.file("配置.ini");
@@ -332,6 +335,7 @@ TEST(WriteProfileStringFaults, ReadOnlyDirectory) {
 }
 
 TEST(WriteProfileStringFaults, FullDisk) {
+    SB_SKIP_UNLESS_ROOT("mount a small file system");
     ASSERT_TRUE(privateMounts()) << "no mount namespace: " << strerror(errno);
     TempDir dir;
     Tmpfs fs(dir.path, "size=64k");
@@ -369,4 +373,240 @@ TEST(WriteProfileStringFaults, UnreadableOldFileIsNotReplaced) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(dir.listing(), "配置.ini");
+}
+
+// ---- Size limit: a file over 1 MiB is no settings file -----------------------------------
+
+namespace {
+
+// The settings file's stored number, then comment lines up to `size` bytes.
+std::string paddedFile(const std::string& number, std::size_t size) {
+    std::string text = G("[设置]\r\n通道=") + number + "\r\n";
+    while (text.size() < size) text += ";" + std::string(78, '-') + "\r\n";
+    text.resize(size);
+    return text;
+}
+
+// A sparse file of `size` bytes that starts with the stored number 3.
+void writeSparse(const std::string& path, off_t size) {
+    writeFile(path, kNewFile);
+    ASSERT_EQ(truncate(path.c_str(), size), 0);
+}
+
+off_t sizeOf(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+}  // namespace
+
+TEST(SettingsSizeLimit, LargerFileReadsEmpty) {
+    const std::size_t limit = audio::kMaxSettingsFileSize;
+    ASSERT_EQ(limit, 1u << 20);
+    struct SizeCase {
+        const char* name;
+        std::size_t size;
+        std::string expected;
+    };
+    const SizeCase cases[] = {
+        {"just under the limit", limit - 1, "3"},
+        {"exactly the limit", limit, "3"},
+        {"one byte over", limit + 1, ""},
+        {"2 MiB", 2 * limit, ""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("配置.ini");
+        const std::string text = paddedFile("3", c.size);
+        writeFile(path, text);
+        EXPECT_EQ(audio::readProfileString(path, kSection, kKey), c.expected) << c.name;
+        EXPECT_TRUE(readFile(path) == text) << c.name << ": reading changed the file";
+    }
+    // A 1 GiB sparse file is turned down by its size, before anything is read.
+    TempDir dir;
+    const std::string path = dir.file("配置.ini");
+    writeSparse(path, off_t(1) << 30);
+    EXPECT_EQ(audio::readProfileString(path, kSection, kKey), "");
+}
+
+TEST(SettingsSizeLimit, WriteToALargerFileIsRefusedAndLeavesIt) {
+    const std::size_t limit = audio::kMaxSettingsFileSize;
+    for (const std::size_t size : {limit + 1, 2 * limit}) {
+        TempDir dir;
+        const std::string path = dir.file("配置.ini");
+        const std::string text = paddedFile("2", size);
+        writeFile(path, text);
+        errno = 0;
+        EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "3")) << size;
+        EXPECT_EQ(errno, EFBIG) << size;
+        EXPECT_TRUE(readFile(path) == text) << size << ": the file changed";
+        EXPECT_EQ(dir.listing(), "配置.ini") << size << ": something left behind";
+    }
+    TempDir dir;
+    const std::string path = dir.file("配置.ini");
+    writeSparse(path, off_t(1) << 30);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    errno = 0;
+    EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "4"));
+    EXPECT_EQ(errno, EFBIG);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_blocks, before.st_blocks) << "the sparse file was filled in";
+    EXPECT_EQ(dir.listing(), "配置.ini");
+}
+
+TEST(SettingsSizeLimit, WriteThatWouldPassTheLimitIsRefused) {
+    const std::size_t limit = audio::kMaxSettingsFileSize;
+    TempDir dir;
+    const std::string path = dir.file("配置.ini");
+    // At the limit, a value of the same length still fits; a longer one would make a file
+    // that could not be read back.
+    writeFile(path, paddedFile("2", limit));
+    EXPECT_TRUE(audio::writeProfileString(path, kSection, kKey, "3"));
+    EXPECT_EQ(sizeOf(path), off_t(limit));
+    EXPECT_EQ(audio::readProfileString(path, kSection, kKey), "3");
+    errno = 0;
+    EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "12"));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(readFile(path) == paddedFile("3", limit));
+}
+
+// ---- Symbolic links: written through, the link stays ---------------------------------------
+
+namespace {
+
+std::string linkOf(const std::string& path) {
+    char buffer[4096];
+    const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+    return n < 0 ? "" : std::string(buffer, size_t(n));
+}
+
+}  // namespace
+
+TEST(WriteProfileStringLinks, WritesThroughToTheTarget) {
+    struct LinkCase {
+        const char* name;
+        // Makes 配置.ini in `run` lead to `store`/settings.ini; what the link says.
+        std::string (*make)(const TempDir& run, const TempDir& store);
+        bool targetExists;
+    };
+    const LinkCase cases[] = {
+        {"absolute link",
+         [](const TempDir& run, const TempDir& store) {
+             std::filesystem::create_symlink(store.file("settings.ini"), run.file("配置.ini"));
+             return store.file("settings.ini");
+         },
+         true},
+        {"relative link",
+         [](const TempDir& run, const TempDir& store) {
+             const std::string relative = "../" + store.path.substr(5) + "/settings.ini";
+             std::filesystem::create_symlink(relative, run.file("配置.ini"));
+             return relative;
+         },
+         true},
+        {"link to a link",
+         [](const TempDir& run, const TempDir& store) {
+             std::filesystem::create_symlink("settings.ini", store.file("current.ini"));
+             std::filesystem::create_symlink(store.file("current.ini"), run.file("配置.ini"));
+             return store.file("current.ini");
+         },
+         true},
+        {"dangling link",
+         [](const TempDir& run, const TempDir& store) {
+             std::filesystem::create_symlink(store.file("settings.ini"), run.file("配置.ini"));
+             return store.file("settings.ini");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        TempDir run, store;
+        ASSERT_EQ(run.path.rfind("/tmp/", 0), 0u);
+        ASSERT_EQ(store.path.rfind("/tmp/", 0), 0u);
+        if (c.targetExists) {
+            writeFile(store.file("settings.ini"), kOld);
+            ASSERT_EQ(chmod(store.file("settings.ini").c_str(), 0600), 0);
+        }
+        const std::string link = c.make(run, store);
+        const std::string storeBefore = store.listing();
+        ASSERT_TRUE(audio::writeProfileString(run.file("配置.ini"), kSection, kKey, "3")) << c.name;
+        EXPECT_EQ(linkOf(run.file("配置.ini")), link) << c.name << ": the link was replaced";
+        EXPECT_EQ(run.listing(), "配置.ini") << c.name;
+        EXPECT_EQ(readFile(store.file("settings.ini")),
+                  c.targetExists ? G("; mine\r\n[设置]\r\n通道=3\r\n[其他]\r\nx=1\r\n") : kNewFile)
+            << c.name;
+        EXPECT_EQ(audio::readProfileString(run.file("配置.ini"), kSection, kKey), "3") << c.name;
+        struct stat st {};
+        ASSERT_EQ(lstat(store.file("settings.ini").c_str(), &st), 0) << c.name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name;
+        EXPECT_EQ(st.st_mode & 07777, c.targetExists ? 0600u : 0644u) << c.name;
+        EXPECT_EQ(store.listing(), c.targetExists ? storeBefore : std::string("settings.ini"))
+            << c.name << ": a temporary file was left behind";
+    }
+}
+
+TEST(WriteProfileStringLinks, LinksThatLeadNowhereAreRefused) {
+    {
+        TempDir dir;
+        const std::string path = dir.file("配置.ini");
+        ASSERT_EQ(symlink("other.ini", path.c_str()), 0);
+        ASSERT_EQ(symlink("配置.ini", dir.file("other.ini").c_str()), 0);
+        EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "3"));
+        EXPECT_EQ(linkOf(path), "other.ini");
+        EXPECT_EQ(dir.listing(), "other.ini 配置.ini") << "links in a circle";
+    }
+    {
+        // Deeper than any path lookup would follow.
+        TempDir dir;
+        for (int i = 0; i < 60; ++i)
+            ASSERT_EQ(symlink(("l" + std::to_string(i + 1)).c_str(),
+                              dir.file("l" + std::to_string(i)).c_str()),
+                      0);
+        EXPECT_FALSE(audio::writeProfileString(dir.file("l0"), kSection, kKey, "3"));
+        EXPECT_FALSE(exists(dir.file("l60")));
+    }
+    {
+        TempDir dir;
+        ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+        ASSERT_EQ(symlink("folder", dir.file("配置.ini").c_str()), 0);
+        EXPECT_FALSE(audio::writeProfileString(dir.file("配置.ini"), kSection, kKey, "3"));
+        EXPECT_EQ(linkOf(dir.file("配置.ini")), "folder");
+        EXPECT_EQ(dir.listing(), "folder 配置.ini");
+    }
+}
+
+// ---- Line breaks in names and values are refused -------------------------------------------
+
+TEST(WriteProfileString, LineBreakInANameOrValueIsRefused) {
+    struct BreakCase {
+        const char* name;
+        std::string section, key, value;
+    };
+    const BreakCase cases[] = {
+        {"LF in the value", kSection, kKey, "3\n[其他]"},
+        {"CR in the value", kSection, kKey, "3\r"},
+        {"CRLF in the value", kSection, kKey, "3\r\nx=1"},
+        {"LF in the key", kSection, "a\nb", "3"},
+        {"CR in the key", kSection, "\rk", "3"},
+        {"LF in the section", "s]\n[t", kKey, "3"},
+        {"CR in the section", "s\r", kKey, "3"},
+    };
+    for (const auto& c : cases) {
+        for (const bool fileThere : {true, false}) {
+            TempDir dir;
+            const std::string path = dir.file("配置.ini");
+            if (fileThere) writeFile(path, kOld);
+            errno = 0;
+            EXPECT_FALSE(audio::writeProfileString(path, c.section, c.key, c.value))
+                << c.name << (fileThere ? "" : ", no file");
+            EXPECT_EQ(errno, EINVAL) << c.name;
+            if (fileThere) {
+                expectOldFileWhole(dir, path, c.name);
+            } else {
+                EXPECT_EQ(dir.listing(), "") << c.name << ": a file was made";
+            }
+        }
+    }
 }

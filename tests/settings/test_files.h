@@ -1,24 +1,16 @@
 #pragma once
-// Small file helpers for the settings tests.
+// File helpers for the settings tests: the shared ones, and the settings file's names.
 
 #include <string>
 
+#include "tests/support/test_base.h"
+
 namespace settingstest {
 
-// A fresh directory under /tmp, removed with everything in it at the end.
-struct TempDir {
-    std::string path;
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    // Names of the entries in the directory, sorted.
-    std::string listing() const;
-};
+using TempDir = testsupport::TemporaryDirectory;
+using testsupport::readFile;
+using testsupport::writeFile;
 
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& bytes);
 bool exists(const std::string& path);
 
 // The settings file's section and key in GBK.

@@ -1,6 +1,7 @@
 #include "tests/support/program_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -22,28 +23,29 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
-std::string buildDir() {
-    const char* dir = std::getenv("SB_BUILD_DIR");
-    return dir ? dir : "build";
-}
-
 ProgramRunner::ProgramRunner() : ProgramRunner(buildDir() + "/soundboard") {}
 
 ProgramRunner::ProgramRunner(const std::string& program) {
-    char pattern[] = "/tmp/sb-run-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    fs::copy_file(program, dir_ + "/soundboard");
+    fs::copy_file(program, path("soundboard"));
 }
 
 ProgramRunner::~ProgramRunner() {
     kill();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-    fs::remove_all(dir_ + "-runtime", ignored);
+    // In a sanitizer build the program reports what it finds on stderr and carries on; a
+    // report fails the test that ran it.
+    const std::string text = stderrText();
+    for (const char* finding : {"WARNING: ThreadSanitizer", "ERROR: AddressSanitizer",
+                                "ERROR: LeakSanitizer", "runtime error:"})
+        if (text.find(finding) != std::string::npos)
+            ADD_FAILURE() << "the program reported: " << finding << "\n" << text;
 }
 
 void ProgramRunner::install(const std::string& source, const std::string& name) const {
     fs::copy_file(source, path(name), fs::copy_options::overwrite_existing);
+}
+
+void ProgramRunner::link(const std::string& target, const std::string& name) const {
+    fs::create_symlink(target, path(name));
 }
 
 bool ProgramRunner::start(const std::map<std::string, std::string>& env) {
@@ -56,9 +58,7 @@ bool ProgramRunner::start(const std::map<std::string, std::string>& env) {
     // Each run directory gets a runtime folder of its own, so that runs of other tests (or of
     // a user) never count as an already running copy; a test that wants two copies to meet
     // gives them the same one.
-    const std::string runtime = dir_ + "-runtime";  // beside the run directory, not in it
-    if (mkdir(runtime.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    all["XDG_RUNTIME_DIR"] = runtime;
+    all["XDG_RUNTIME_DIR"] = runtime_.path;  // beside the run directory, not in it
     for (const auto& [key, value] : env) all[key] = value;
     std::vector<std::string> entries;
     for (const auto& [key, value] : all) entries.push_back(key + "=" + value);

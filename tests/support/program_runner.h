@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include "tests/support/temporary_directory.h"
+
 namespace testsupport {
 
 class ProgramRunner {
@@ -16,14 +18,20 @@ class ProgramRunner {
     // build/soundboard, or the executable `program` (a build of it for comparisons).
     ProgramRunner();
     explicit ProgramRunner(const std::string& program);
-    ~ProgramRunner();  // kills the program if it still runs, removes the directory
+    // Kills the program if it still runs and removes the directory; a sanitizer report on the
+    // program's stderr fails the current test.
+    ~ProgramRunner();
     ProgramRunner(const ProgramRunner&) = delete;
     ProgramRunner& operator=(const ProgramRunner&) = delete;
 
-    const std::string& runDirectory() const { return dir_; }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    // Puts `source` into the run directory as `name` (e.g. a recording library as .bass.so).
+    const std::string& runDirectory() const { return directory_.path; }
+    std::string path(const std::string& name) const { return directory_.file(name); }
+    // Puts a copy of `source` into the run directory as `name`.
     void install(const std::string& source, const std::string& name) const;
+    // Puts a symbolic link to `target` into the run directory as `name`. A module of the
+    // test's own (a recording library) goes in as a link at .bass.so: the program replaces a
+    // regular file there whose bytes are not its own module, but leaves a link alone.
+    void link(const std::string& target, const std::string& name) const;
 
     // Starts the program with the current environment plus `env`; XDG_RUNTIME_DIR is a
     // folder of the run directory's own unless `env` names one.
@@ -38,13 +46,11 @@ class ProgramRunner {
     std::string stderrText() const;
 
   private:
-    std::string dir_;
+    TemporaryDirectory directory_;
+    TemporaryDirectory runtime_;  // XDG_RUNTIME_DIR of the program, mode 0700
     pid_t pid_ = -1;
     int status_ = -1;
     int signal_ = 0;
 };
-
-// Build directory of this test run (SB_BUILD_DIR).
-std::string buildDir();
 
 }  // namespace testsupport

@@ -12,14 +12,16 @@ extern char** environ;
 
 namespace testsupport {
 
-SinkRecorder::SinkRecorder(std::string sink) : sink_(std::move(sink)) {}
+SinkRecorder::SinkRecorder(std::string sink) : device_(std::move(sink) + ".monitor") {}
+
+SinkRecorder::SinkRecorder(Source source) : device_(std::move(source.name)) {}
 
 SinkRecorder::~SinkRecorder() { stop(); }
 
 bool SinkRecorder::start() {
     int fds[2];
     if (pipe(fds) != 0) return false;
-    std::string device = sink_ + ".monitor";
+    std::string device = device_;
     std::string rate = std::to_string(kRate);
     // Both channels, made mono here: servers differ in how they mix stereo down to one channel
     // (PulseAudio takes the mean, PipeWire keeps the power, 3 dB louder), and levels must read

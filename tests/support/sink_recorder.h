@@ -19,6 +19,11 @@ class SinkRecorder {
 
     // sink: the sink's name, e.g. "test_sink_b"; its ".monitor" source is recorded.
     explicit SinkRecorder(std::string sink);
+    // Records a source itself (an input such as a virtual microphone), not a sink's monitor.
+    struct Source {
+        std::string name;
+    };
+    explicit SinkRecorder(Source source);
     ~SinkRecorder();
     SinkRecorder(const SinkRecorder&) = delete;
     SinkRecorder& operator=(const SinkRecorder&) = delete;
@@ -34,7 +39,7 @@ class SinkRecorder {
   private:
     void readLoop(int fd);
 
-    std::string sink_;
+    std::string device_;
     pid_t pid_ = -1;
     std::thread reader_;
     mutable std::mutex mutex_;

@@ -22,7 +22,7 @@ const QColor kQuadrants[4] = {QColor(220, 20, 20), QColor(20, 200, 20), QColor(2
 const QColor kMint(0, 224, 128);
 
 QByteArray layoutPicture(int box) {
-    const resources::Bytes bytes = resources::LayoutPictureOf(box)->content();
+    const resources::Bytes bytes = resources::layoutPictureOf(box)->content();
     return QByteArray(reinterpret_cast<const char*>(bytes.data()),
                       static_cast<qsizetype>(bytes.size()));
 }
@@ -71,7 +71,7 @@ TEST(PictureBox, GivesBackExactlyTheBytesItWasGiven) {
         EXPECT_EQ(box.picture(), bytes);
     }
     // Store blocks are wrapped, and read back the same.
-    const resources::Bytes slide = resources::Slide(4, 1).content();
+    const resources::Bytes slide = resources::slideBlock(4, 1).content();
     box.setPicture(slide);
     EXPECT_EQ(box.picture(), QByteArray(reinterpret_cast<const char*>(slide.data()),
                                         static_cast<qsizetype>(slide.size())));

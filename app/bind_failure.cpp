@@ -1,0 +1,23 @@
+#include "app/bind_failure.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include "ui/message_box.h"
+
+namespace app {
+
+void reportBindFailure(const std::string& title, const std::string& message) {
+    auto show = [&title, &message] {
+        ui::MessageBox::critical(QString::fromStdString(title), QString::fromStdString(message));
+    };
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (QThread::currentThread() == application->thread())
+            show();
+        else
+            QMetaObject::invokeMethod(application, show, Qt::BlockingQueuedConnection);
+    }
+}
+
+}  // namespace app

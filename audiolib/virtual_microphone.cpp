@@ -1,0 +1,190 @@
+#include "audiolib/virtual_microphone.h"
+
+#include <cstring>
+
+namespace audiolib {
+namespace {
+
+// Latency of the voice path; short enough for a call, long enough that a busy server does not
+// make the loopback underrun.
+constexpr int kLoopbackLatencyMs = 20;
+// How long one question to the server may take before we give up on it.
+constexpr pa_usec_t kAnswerTimeoutUs = 2 * PA_USEC_PER_SEC;
+
+std::string ownerTag() { return std::string(kOwnerProperty) + "=" + kOwnerValue; }
+
+struct IndexResult {
+    pa_threaded_mainloop* loop;
+    std::uint32_t index = PA_INVALID_INDEX;
+};
+
+struct ModuleListResult {
+    pa_threaded_mainloop* loop;
+    std::vector<std::uint32_t> tagged;
+};
+
+struct ServerInfoResult {
+    pa_threaded_mainloop* loop;
+    std::string defaultSource;
+};
+
+void signalLoop(pa_threaded_mainloop* loop) { pa_threaded_mainloop_signal(loop, 0); }
+
+}  // namespace
+
+VirtualMicrophone::VirtualMicrophone(pa_threaded_mainloop* loop, pa_context* context)
+    : loop_(loop), context_(context) {}
+
+void VirtualMicrophone::waitFor(pa_operation* operation) {
+    if (!operation) return;
+    // Woken when the answer comes, when the operation is cancelled (the connection broke) and
+    // at the deadline, so a server that stops answering cannot hold the caller.
+    auto wake = [](pa_operation*, void* loop) {
+        signalLoop(static_cast<pa_threaded_mainloop*>(loop));
+    };
+    pa_operation_set_state_callback(operation, wake, loop_);
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    struct Deadline {
+        pa_threaded_mainloop* loop;
+        bool passed = false;
+    } deadline{loop_};
+    auto expire = [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+        auto* d = static_cast<Deadline*>(data);
+        d->passed = true;
+        signalLoop(d->loop);
+    };
+    struct timeval when;
+    pa_timeval_add(pa_gettimeofday(&when), kAnswerTimeoutUs);
+    pa_time_event* timer = api->time_new(api, &when, expire, &deadline);
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING && !deadline.passed)
+        pa_threaded_mainloop_wait(loop_);
+    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
+    api->time_free(timer);
+    pa_operation_set_state_callback(operation, nullptr, nullptr);
+    pa_operation_unref(operation);
+}
+
+std::uint32_t VirtualMicrophone::load(const char* name, const std::string& arguments) {
+    IndexResult result{loop_};
+    auto done = [](pa_context*, std::uint32_t index, void* data) {
+        auto* r = static_cast<IndexResult*>(data);
+        r->index = index;
+        signalLoop(r->loop);
+    };
+    waitFor(pa_context_load_module(context_, name, arguments.c_str(), done, &result));
+    return result.index;
+}
+
+void VirtualMicrophone::unload(std::uint32_t index) {
+    if (index == PA_INVALID_INDEX) return;
+    auto done = [](pa_context*, int, void* data) {
+        signalLoop(static_cast<pa_threaded_mainloop*>(data));
+    };
+    waitFor(pa_context_unload_module(context_, index, done, loop_));
+}
+
+std::vector<std::uint32_t> VirtualMicrophone::taggedModules() {
+    ModuleListResult result{loop_, {}};
+    auto each = [](pa_context*, const pa_module_info* info, int eol, void* data) {
+        auto* r = static_cast<ModuleListResult*>(data);
+        if (eol != 0) {
+            signalLoop(r->loop);
+            return;
+        }
+        if (info && info->argument && std::strstr(info->argument, ownerTag().c_str()))
+            r->tagged.push_back(info->index);
+    };
+    waitFor(pa_context_get_module_info_list(context_, each, &result));
+    return result.tagged;
+}
+
+int VirtualMicrophone::removeLeftovers() {
+    const std::vector<std::uint32_t> tagged = taggedModules();
+    // The loopback and the source hang on the sink: unload the newest first.
+    for (auto it = tagged.rbegin(); it != tagged.rend(); ++it) unload(*it);
+    waitUntilGone(tagged);
+    return static_cast<int>(tagged.size());
+}
+
+void VirtualMicrophone::waitUntilGone(const std::vector<std::uint32_t>& modules) {
+    // The server acknowledges an unload before it has done it; each listing is a round trip
+    // that lets it get there. Bounded, so a server that never does cannot hold us.
+    for (int round = 0; round < 200 && !modules.empty(); ++round) {
+        const std::vector<std::uint32_t> now = taggedModules();
+        bool any = false;
+        for (std::uint32_t index : modules)
+            for (std::uint32_t present : now) any = any || present == index;
+        if (!any || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) return;
+    }
+}
+
+std::string VirtualMicrophone::defaultSourceName() {
+    ServerInfoResult result{loop_, {}};
+    auto done = [](pa_context*, const pa_server_info* info, void* data) {
+        auto* r = static_cast<ServerInfoResult*>(data);
+        if (info && info->default_source_name) r->defaultSource = info->default_source_name;
+        signalLoop(r->loop);
+    };
+    waitFor(pa_context_get_server_info(context_, done, &result));
+    return result.defaultSource;
+}
+
+bool VirtualMicrophone::create(VirtualMicModules& made, int rateHz) {
+    made = VirtualMicModules{};
+    // The microphone is whatever the server calls the default source now, taken before any
+    // source of ours comes or goes (the server picks a new default when its default goes).
+    const std::string microphone = defaultSourceName();
+    removeLeftovers();
+    const std::string tag = ownerTag();
+
+    made.sink =
+        load("module-null-sink",
+             std::string("sink_name=") + kVirtualMicSinkName + " rate=" + std::to_string(rateHz) +
+                 " sink_properties='device.description=\"Zorvan虚拟麦克风混音\" " + tag + "'");
+    if (made.sink != PA_INVALID_INDEX)
+        made.source =
+            load("module-remap-source", std::string("master=") + kVirtualMicSinkName + ".monitor" +
+                                            " source_name=" + kVirtualMicSourceName +
+                                            " source_properties='device.description=\"" +
+                                            kVirtualMicSourceDescription + "\" " + tag + "'");
+    if (!made.complete()) {
+        remove(made);
+        made = VirtualMicModules{};
+        return false;
+    }
+    // Without a microphone of its own (or with ours as the default) the call hears the clips
+    // only; that is still a working virtual microphone.
+    if (!microphone.empty() && microphone != kVirtualMicSourceName &&
+        microphone != std::string(kVirtualMicSinkName) + ".monitor") {
+        made.loopback =
+            load("module-loopback", "source=" + microphone + " sink=" + kVirtualMicSinkName +
+                                        " latency_msec=" + std::to_string(kLoopbackLatencyMs) +
+                                        " source_dont_move=true sink_dont_move=true" +
+                                        " sink_input_properties='" + tag + "'" +
+                                        " source_output_properties='" + tag + "'");
+        if (made.loopback == PA_INVALID_INDEX) {
+            remove(made);
+            made = VirtualMicModules{};
+            return false;
+        }
+    }
+    return true;
+}
+
+void VirtualMicrophone::remove(const VirtualMicModules& made) {
+    unload(made.loopback);
+    unload(made.source);
+    unload(made.sink);
+    std::vector<std::uint32_t> unloaded;
+    for (std::uint32_t index : {made.loopback, made.source, made.sink})
+        if (index != PA_INVALID_INDEX) unloaded.push_back(index);
+    waitUntilGone(unloaded);
+}
+
+bool isVirtualMicObject(const pa_proplist* properties) {
+    if (!properties) return false;
+    const char* value = pa_proplist_gets(properties, kOwnerProperty);
+    return value && std::strcmp(value, kOwnerValue) == 0;
+}
+
+}  // namespace audiolib

@@ -1,0 +1,66 @@
+#pragma once
+// The sound-server side of the virtual microphone: a private mixing sink, a source remapped
+// from its monitor that call and streaming programs list as a microphone, and a low-latency
+// loopback of the user's real microphone into the sink. Clips are played into the mixing sink
+// by the output; the call hears the clips and the voice, the host hears only the clips.
+//
+// Every module is tagged with kOwnerProperty in its arguments, so the modules of a run that
+// crashed are found and removed at the next start.
+
+#include <pulse/pulseaudio.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace audiolib {
+
+inline constexpr const char* kVirtualMicDeviceName = "虚拟麦克风";
+inline constexpr const char* kVirtualMicSourceDescription = "Zorvan虚拟麦克风";
+inline constexpr const char* kVirtualMicSourceName = "zorvan_virtual_mic";
+inline constexpr const char* kVirtualMicSinkName = "zorvan_virtual_mic_mix";
+// Set on the sink, the source and the loopback's streams; also searched for in module
+// arguments.
+inline constexpr const char* kOwnerProperty = "zorvan.soundboard.role";
+inline constexpr const char* kOwnerValue = "virtual-mic";
+
+struct VirtualMicModules {
+    std::uint32_t sink = PA_INVALID_INDEX;
+    std::uint32_t source = PA_INVALID_INDEX;
+    std::uint32_t loopback = PA_INVALID_INDEX;
+    bool complete() const { return sink != PA_INVALID_INDEX && source != PA_INVALID_INDEX; }
+};
+
+// All calls run with `loop` locked by the caller, from a thread that is not the loop's own,
+// and wait for the server's answers (at most a few seconds each).
+class VirtualMicrophone {
+  public:
+    VirtualMicrophone(pa_threaded_mainloop* loop, pa_context* context);
+
+    // Removes leftovers, then loads the sink, the source and (when the server has a default
+    // source that is not ours) the loopback. All or nothing: on a refusal what was loaded is
+    // unloaded again and false is returned.
+    bool create(VirtualMicModules& made, int rateHz);
+    // Unloads the given modules (the ones already gone are skipped).
+    void remove(const VirtualMicModules& made);
+    // Unloads every module that carries the owner tag; returns how many.
+    int removeLeftovers();
+    // The tagged modules the server has now.
+    std::vector<std::uint32_t> taggedModules();
+
+  private:
+    std::uint32_t load(const char* name, const std::string& arguments);
+    void unload(std::uint32_t index);
+    std::string defaultSourceName();
+    void waitUntilGone(const std::vector<std::uint32_t>& modules);
+    void waitFor(pa_operation* operation);
+
+    pa_threaded_mainloop* loop_;
+    pa_context* context_;
+};
+
+// True for a sink or source that the virtual microphone made (its properties carry the tag),
+// so device lists can leave it out.
+bool isVirtualMicObject(const pa_proplist* properties);
+
+}  // namespace audiolib

@@ -1,0 +1,165 @@
+// The virtual microphone through the library's own calls on a real server: "Test Sink A" is
+// the host's speakers, "Test Sink B" carries a steady 440 Hz tone and its monitor is the
+// host's microphone (the default source). A clip (1000 Hz) played on the virtual microphone
+// device must reach the call (source "Zorvan虚拟麦克风") together with the voice, and the
+// speakers without the voice.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "bass.h"
+#include "tests/audiolib/recording_checks.h"
+#include "tests/audiolib/test_data.h"
+#include "tests/support/pcm_analysis.h"
+#include "tests/support/sink_recorder.h"
+#include "tests/support/tone_player.h"
+
+using audiolib_test::kMs;
+using audiolib_test::loadFixture;
+using audiolib_test::tone;
+using testsupport::SinkRecorder;
+
+namespace {
+
+constexpr double kClipHz = 1000;
+constexpr double kVoiceHz = 440;
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::string moduleNames() { return run("pactl list short modules | cut -f2,3"); }
+
+class VirtualMicOutput : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        run("pactl set-default-source test_sink_b.monitor");
+        ASSERT_TRUE(voice_.running());
+        ASSERT_TRUE(speakers_.start()) << "parec did not start on the speakers";
+    }
+    void TearDown() override { BASS_Free(); }
+
+    // The virtual microphone's number: the last device of the list.
+    static int lastDevice(std::string& name) {
+        BASS_DEVICEINFO info{};
+        int last = -1;
+        for (DWORD i = 1; i <= 128; ++i)
+            if (BASS_GetDeviceInfo(i, &info)) {
+                last = int(i);
+                name = info.name;
+            }
+        return last;
+    }
+
+    HSTREAM create(const char* fixture) {
+        clip_ = loadFixture(fixture);
+        HSTREAM h = BASS_StreamCreateFile(1, clip_.data(), 0, clip_.size(), 0);
+        EXPECT_NE(h, 0u) << BASS_ErrorGetCode();
+        return h;
+    }
+
+    testsupport::TonePlayer voice_{"test_sink_b", kVoiceHz};
+    SinkRecorder speakers_{"test_sink_a"};
+    std::vector<std::uint8_t> clip_;
+};
+
+TEST_F(VirtualMicOutput, CallHearsClipAndVoiceHostHearsClipOnly) {
+    const std::string before = moduleNames();
+    std::string name;
+    const int number = lastDevice(name);
+    ASSERT_EQ(name, "虚拟麦克风");
+    ASSERT_TRUE(BASS_Init(number, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    BASS_DEVICEINFO info{};
+    ASSERT_TRUE(BASS_GetDeviceInfo(DWORD(number), &info));
+    EXPECT_TRUE(info.flags & BASS_DEVICE_INIT);
+    // Its own mixing sink is no device of the list: the list is as long as before.
+    std::string after;
+    EXPECT_EQ(lastDevice(after), number);
+
+    SinkRecorder call(SinkRecorder::Source{"zorvan_virtual_mic"});
+    ASSERT_TRUE(call.start()) << "the virtual microphone cannot be recorded";
+    sleepMs(300);
+    const long callStart = long(call.size());
+    const long speakersStart = long(speakers_.size());
+    HSTREAM h = create("loud_tone.mp3");
+    ASSERT_TRUE(BASS_ChannelPlay(h, 1));
+    sleepMs(1200);
+    const std::vector<int16_t> callPcm = call.snapshot();
+    const std::vector<int16_t> speakerPcm = speakers_.snapshot();
+    const long callNow = long(callPcm.size());
+    const long speakersNow = long(speakerPcm.size());
+    EXPECT_GT(tone(callPcm, callStart + 300 * kMs, callNow, kClipHz), 0.2) << "clip in the call";
+    EXPECT_GT(tone(callPcm, callStart + 300 * kMs, callNow, kVoiceHz), 0.05) << "voice in the call";
+    EXPECT_GT(tone(speakerPcm, speakersStart + 300 * kMs, speakersNow, kClipHz), 0.2)
+        << "clip on the speakers";
+    EXPECT_LT(tone(speakerPcm, speakersStart + 300 * kMs, speakersNow, kVoiceHz), 0.01)
+        << "no voice on the speakers";
+
+    // Volume and stop act on both paths.
+    const double fullCall = tone(callPcm, callNow - 500 * kMs, callNow, kClipHz);
+    const double fullSpeakers = tone(speakerPcm, speakersNow - 500 * kMs, speakersNow, kClipHz);
+    ASSERT_TRUE(BASS_ChannelSetAttribute(h, BASS_ATTRIB_VOL, 0.25f));
+    sleepMs(400);
+    {
+        const auto c = call.snapshot();
+        const auto s = speakers_.snapshot();
+        EXPECT_NEAR(tone(c, long(c.size()) - 250 * kMs, long(c.size()), kClipHz) / fullCall, 0.25,
+                    0.08);
+        EXPECT_NEAR(tone(s, long(s.size()) - 250 * kMs, long(s.size()), kClipHz) / fullSpeakers,
+                    0.25, 0.08);
+    }
+    ASSERT_TRUE(BASS_ChannelStop(h));
+    sleepMs(300);
+    {
+        const auto c = call.snapshot();
+        const auto s = speakers_.snapshot();
+        EXPECT_LT(tone(c, long(c.size()) - 150 * kMs, long(c.size()), kClipHz), 0.01);
+        // The speakers fall silent (no voice there): nothing but zeros is left to measure.
+        EXPECT_LT(
+            testsupport::rms(audiolib_test::window(s, long(s.size()) - 150 * kMs, long(s.size()))),
+            0.01);
+        EXPECT_GT(tone(c, long(c.size()) - 150 * kMs, long(c.size()), kVoiceHz), 0.05)
+            << "the voice goes on after the clip stops";
+    }
+    call.stop();
+
+    ASSERT_TRUE(BASS_Free());
+    EXPECT_EQ(moduleNames(), before) << "everything made for the microphone is gone";
+}
+
+TEST_F(VirtualMicOutput, ChoosingAnotherDeviceRemovesTheModules) {
+    const std::string before = moduleNames();
+    std::string name;
+    const int number = lastDevice(name);
+    ASSERT_TRUE(BASS_Init(number, 44100, 0, nullptr, nullptr));
+    EXPECT_NE(moduleNames(), before);
+    ASSERT_TRUE(BASS_Free());
+    ASSERT_TRUE(BASS_Init(1, 44100, 0, nullptr, nullptr));
+    EXPECT_EQ(moduleNames(), before);
+    // Chosen again: made again, one set.
+    ASSERT_TRUE(BASS_Free());
+    ASSERT_TRUE(BASS_Init(number, 44100, 0, nullptr, nullptr));
+    ASSERT_TRUE(BASS_Free());
+    ASSERT_TRUE(BASS_Init(number, 44100, 0, nullptr, nullptr));
+    const std::string modules = run("pactl list short modules");
+    std::size_t sinks = 0;
+    for (std::size_t at = 0;
+         (at = modules.find("zorvan_virtual_mic_mix rate", at)) != std::string::npos; ++at)
+        ++sinks;
+    EXPECT_EQ(sinks, 1u);
+}
+
+}  // namespace
