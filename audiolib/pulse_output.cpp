@@ -38,10 +38,10 @@ PulseOutput::PulseOutput(ServerLink& link, std::string sinkName, Mixer& mixer,
       fallBackToDefault_(fallBackToDefault),
       mixer_(mixer) {
     const OutputFormat format = mixer_.format();
-    spec_.format = PA_SAMPLE_FLOAT32NE;
-    spec_.rate = static_cast<std::uint32_t>(format.rate);
-    spec_.channels = static_cast<std::uint8_t>(format.channels);
-    frameBytes_ = pa_frame_size(&spec_);
+    sampleFormat_.format = PA_SAMPLE_FLOAT32NE;
+    sampleFormat_.rate = static_cast<std::uint32_t>(format.rate);
+    sampleFormat_.channels = static_cast<std::uint8_t>(format.channels);
+    frameBytes_ = pa_frame_size(&sampleFormat_);
     const std::uint32_t period =
         static_cast<std::uint32_t>(periodFramesFor(format.rate) * frameBytes_);
     attr_.maxlength = static_cast<std::uint32_t>(-1);
@@ -142,7 +142,7 @@ void PulseOutput::openOn(const char* sink) {
     if (!context || stream_) return;
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "Clips");
-    stream_ = pa_stream_new_with_proplist(context, "Clips", &spec_, nullptr, props);
+    stream_ = pa_stream_new_with_proplist(context, "Clips", &sampleFormat_, nullptr, props);
     pa_proplist_free(props);
     if (!stream_) return;
     pa_stream_set_state_callback(stream_, &PulseOutput::onState, this);

@@ -63,7 +63,7 @@ class PulseOutput final : private ServerLink::Listener {
     const std::string sinkName_;
     const bool fallBackToDefault_;
     Mixer& mixer_;
-    pa_sample_spec spec_{};
+    pa_sample_spec sampleFormat_{};
     pa_buffer_attr attr_{};
     std::size_t frameBytes_ = 0;
     bool closed_ = false;

@@ -146,8 +146,8 @@ class MonitorWatch {
             pa_threaded_mainloop_wait(loop_);
         bool ok = pa_context_get_state(context_) == PA_CONTEXT_READY;
         if (ok) {
-            pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 48000, 1};
-            stream_ = pa_stream_new(context_, "monitor watch", &spec, nullptr);
+            pa_sample_spec monoFloat{PA_SAMPLE_FLOAT32NE, 48000, 1};
+            stream_ = pa_stream_new(context_, "monitor watch", &monoFloat, nullptr);
             pa_stream_set_read_callback(stream_, &MonitorWatch::onRead, this);
             pa_buffer_attr attr{};
             attr.maxlength = std::uint32_t(-1);
