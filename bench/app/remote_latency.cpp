@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tests/support/program_runner.h"
+#include "tests/support/unix_socket.h"
 #include "tests/support/x11_client.h"
 #include "ui/clip_buttons.h"
 
@@ -72,18 +73,6 @@ std::vector<double> measure(int watch, int runs, const std::function<void()>& st
         std::printf("%-44s %4zu of %d   median %6.2f ms   p99 %6.2f ms   worst %6.2f ms\n", label,
                     latencies.size(), runs, at(0.5), at(0.99), latencies.back());
     return latencies;
-}
-
-int connectTo(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 }  // namespace
@@ -141,7 +130,7 @@ int main(int argc, char** argv) {
     measure(
         watch, runs,
         [&] {
-            fd = connectTo(socket);
+            fd = testsupport::connectUnixSocket(socket);
             if (fd >= 0) (void)!write(fd, "play 3\n", 7);
         },
         [&] {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bass.h"
+#include "tests/support/shell.h"
 
 namespace audiolib_test {
 namespace {
@@ -38,16 +39,7 @@ bool alive(long pid) {
 
 }  // namespace
 
-std::string shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
+std::string shell(const std::string& command) { return testsupport::shellOutput(command); }
 
 bool serverAnswers() { return shell("pactl info >/dev/null 2>&1 && echo up") == "up\n"; }
 

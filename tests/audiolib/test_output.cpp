@@ -14,6 +14,7 @@
 #include "tests/audiolib/recording_checks.h"
 #include "tests/audiolib/test_data.h"
 #include "tests/support/pcm_analysis.h"
+#include "tests/support/shell.h"
 #include "tests/support/sink_recorder.h"
 
 using audiolib_test::burstStarts;
@@ -31,13 +32,7 @@ void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 // "yes" or "no" for each of this library's streams on the server, as pactl reports them.
 std::vector<std::string> corkedStates() {
-    std::string out;
-    if (FILE* pipe = popen("LC_ALL=C pactl list sink-inputs", "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
+    const std::string out = testsupport::shellOutput("LC_ALL=C pactl list sink-inputs");
     std::vector<std::string> states;
     for (std::size_t at = 0; (at = out.find("Sink Input #", at)) != std::string::npos;) {
         std::size_t next = out.find("Sink Input #", at + 1);

@@ -15,6 +15,7 @@
 #include "tests/audiolib/recording_checks.h"
 #include "tests/audiolib/test_data.h"
 #include "tests/support/pcm_analysis.h"
+#include "tests/support/shell.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/tone_player.h"
 
@@ -30,23 +31,14 @@ constexpr double kVoiceHz = 440;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
+std::string moduleNames() {
+    return testsupport::shellOutput("pactl list short modules | cut -f2,3");
 }
-
-std::string moduleNames() { return run("pactl list short modules | cut -f2,3"); }
 
 class VirtualMicOutput : public ::testing::Test {
   protected:
     void SetUp() override {
-        run("pactl set-default-source test_sink_b.monitor");
+        testsupport::shellOutput("pactl set-default-source test_sink_b.monitor");
         ASSERT_TRUE(voice_.running());
         ASSERT_TRUE(speakers_.start()) << "parec did not start on the speakers";
     }
@@ -154,7 +146,7 @@ TEST_F(VirtualMicOutput, ChoosingAnotherDeviceRemovesTheModules) {
     ASSERT_TRUE(BASS_Init(number, 44100, 0, nullptr, nullptr));
     ASSERT_TRUE(BASS_Free());
     ASSERT_TRUE(BASS_Init(number, 44100, 0, nullptr, nullptr));
-    const std::string modules = run("pactl list short modules");
+    const std::string modules = testsupport::shellOutput("pactl list short modules");
     std::size_t sinks = 0;
     for (std::size_t at = 0;
          (at = modules.find("zorvan_virtual_mic_mix rate", at)) != std::string::npos; ++at)

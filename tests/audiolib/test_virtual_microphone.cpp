@@ -9,6 +9,7 @@
 #include <string>
 
 #include "audiolib/virtual_microphone.h"
+#include "tests/support/shell.h"
 
 namespace audiolib {
 namespace {
@@ -53,14 +54,7 @@ class Connection {
 std::string pactl(const std::string& arguments, const char* server = nullptr) {
     std::string command = server ? std::string("PULSE_SERVER=") + server + " " : "";
     command += "pactl " + arguments;
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-        pclose(pipe);
-    }
-    return output;
+    return testsupport::shellOutput(command);
 }
 
 // The module list without the index column's changing numbers is what "left as it was" means.

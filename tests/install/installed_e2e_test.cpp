@@ -89,37 +89,11 @@ class Installed : public testing::Test {
         x.click(originX + row.left + 36, originY + 5 + row.top + 16);
     }
 
-    // A viewable override-redirect window as wide as the combo box: the dropped list.
-    bool dropDown(XWindowAttributes& found) {
-        Display* d = x.display();
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        bool ok = false;
-        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-            const int comboX = originX + kComboLeft;
-            for (unsigned i = 0; i < count; ++i) {
-                XWindowAttributes a;
-                if (!XGetWindowAttributes(d, children[i], &a)) continue;
-                if (a.map_state != IsViewable || !a.override_redirect) continue;
-                if (a.x > comboX + 4 || a.x + a.width < comboX + kComboWidth - 4) continue;
-                if (a.height < kItems * 8) continue;
-                found = a;
-                ok = true;
-            }
-            if (children) XFree(children);
-        }
-        return ok;
-    }
     void chooseItem(int item) {
-        x.click(originX + kComboLeft + kComboWidth / 2, originY + kComboTop + 7);
-        XWindowAttributes list{};
-        bool shown = false;
-        for (int i = 0; i < 100 && !(shown = dropDown(list)); ++i)
-            std::this_thread::sleep_for(20ms);
-        ASSERT_TRUE(shown) << "the list did not drop down";
-        std::this_thread::sleep_for(150ms);
-        const int rowHeight = list.height / kItems;
-        x.click(list.x + list.width / 3, list.y + item * rowHeight + rowHeight / 2);
+        ASSERT_TRUE(x.chooseComboItem(originX + kComboLeft + kComboWidth / 2,
+                                      originY + kComboTop + 7, originX + kComboLeft, kComboWidth,
+                                      item, kItems))
+            << "the list did not drop down";
         std::this_thread::sleep_for(300ms);
     }
 

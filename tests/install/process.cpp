@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/shell.h"
+
 namespace installtest {
 
 namespace fs = std::filesystem;
@@ -109,16 +111,7 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-std::string shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
+std::string shell(const std::string& command) { return testsupport::shellOutput(command); }
 
 TempDir::TempDir(const User* user) {
     char pattern[] = "/tmp/sb-install-XXXXXX";

@@ -24,6 +24,7 @@
 #include "tests/support/program_runner.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/test_base.h"
+#include "tests/support/unix_socket.h"
 #include "tests/support/x11_client.h"
 
 using namespace std::chrono_literals;
@@ -36,18 +37,6 @@ constexpr int kRate = SinkRecorder::kRate;
 constexpr double kSilence = 0.001;  // -60 dBFS
 constexpr double kHeard = 0.01;
 constexpr int kLongClip = 39;  // "鞭打男人F7", about 20 s
-
-int connectTo(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 class RemoteControl : public testing::Test {
   protected:
@@ -210,7 +199,7 @@ TEST_F(RemoteControl, GarbageAndHangUpsLeaveItPlayingAndAnswering) {
             c = char(random());
             if (!lineEnds && c == '\n') c = 'x';
         }
-        const int fd = connectTo(socketPath());
+        const int fd = testsupport::connectUnixSocket(socketPath());
         ASSERT_GE(fd, 0);
         for (size_t sent = 0; sent < garbage.size();) {
             const ssize_t n = send(fd, garbage.data() + sent, garbage.size() - sent, MSG_NOSIGNAL);
@@ -221,7 +210,7 @@ TEST_F(RemoteControl, GarbageAndHangUpsLeaveItPlayingAndAnswering) {
     }
     // Hang-ups in the middle of a request, with and without a word of it sent.
     for (const std::string& part : {std::string("pla"), std::string("\xff\xfe"), std::string()}) {
-        const int fd = connectTo(socketPath());
+        const int fd = testsupport::connectUnixSocket(socketPath());
         ASSERT_GE(fd, 0);
         if (!part.empty()) send(fd, part.data(), part.size(), MSG_NOSIGNAL);
         close(fd);

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "tests/install/process.h"
+#include "tests/support/unix_socket.h"
 
 using app::SingleInstance;
 using installtest::TempDir;
@@ -49,21 +50,9 @@ auto whileServing(Fn client) {
     return result;
 }
 
-int connectTo(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Sends raw bytes (no line end added) and reads until the peer closes.
 std::string talk(const std::string& path, const std::string& bytes) {
-    const int fd = connectTo(path);
+    const int fd = testsupport::connectUnixSocket(path);
     if (fd < 0) return "<no connection>";
     send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     std::string reply;
@@ -127,7 +116,7 @@ TEST_F(Instance, RequestsAreBoundedLines) {
     for (const Row& row : rows) {
         EXPECT_EQ(whileServing([&] {
                       // Half-close so that a request without a line end is complete.
-                      const int fd = connectTo(first->socketPath());
+                      const int fd = testsupport::connectUnixSocket(first->socketPath());
                       send(fd, row.sent.data(), row.sent.size(), MSG_NOSIGNAL);
                       if (row.sent.size() < app::kMaxRequestBytes) shutdown(fd, SHUT_WR);
                       std::string reply;
@@ -144,7 +133,7 @@ TEST_F(Instance, RequestsAreBoundedLines) {
 }
 
 TEST_F(Instance, SilentPeerIsDroppedAndOthersAreStillServed) {
-    const int silent = connectTo(first->socketPath());
+    const int silent = testsupport::connectUnixSocket(first->socketPath());
     ASSERT_GE(silent, 0);
     SingleInstance second(dir.path);
     EXPECT_EQ(whileServing([&] { return second.send("show", 2000); }), "ok");

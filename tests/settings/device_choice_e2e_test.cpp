@@ -15,6 +15,7 @@
 #include "tests/settings/test_files.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/shell.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/tone_player.h"
 #include "tests/support/x11_client.h"
@@ -43,24 +44,14 @@ std::string storedFile(const std::string& number) {
     return "[\xC9\xE8\xD6\xC3]\r\n\xCD\xA8\xB5\xC0=" + number + "\r\n";
 }
 
-std::string shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 bool sinkBExists() {
-    return shell("pactl list short sinks").find("test_sink_b") != std::string::npos;
+    return testsupport::shellOutput("pactl list short sinks").find("test_sink_b") !=
+           std::string::npos;
 }
 
 // The index of the module that made sink B, or "" when there is none.
 std::string sinkBModule() {
-    std::string modules = shell("pactl list short modules");
+    std::string modules = testsupport::shellOutput("pactl list short modules");
     size_t at = modules.find("sink_name=test_sink_b");
     if (at == std::string::npos) return "";
     size_t lineStart = modules.rfind('\n', at);
@@ -71,7 +62,7 @@ std::string sinkBModule() {
 // The same sink B the test setup makes.
 void restoreSinkB() {
     if (sinkBExists()) return;
-    shell(
+    testsupport::shellOutput(
         "pactl load-module module-null-sink sink_name=test_sink_b rate=48000 "
         "\"sink_properties='device.description=\\\"Test Sink B\\\"'\" >/dev/null");
 }
@@ -113,49 +104,16 @@ class DeviceChoiceE2E : public testing::Test {
         x.click(originX + row.left + 36, originY + 5 + row.top + 16);
     }
 
-    // The dropped list: the topmost viewable popup window as wide as the combo box.
-    bool dropDownShown(XWindowAttributes& found) {
-        Display* d = x.display();
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        bool ok = false;
-        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-            const int comboX = originX + kComboLeft;
-            for (unsigned i = 0; i < count; ++i) {
-                XWindowAttributes a;
-                if (!XGetWindowAttributes(d, children[i], &a)) continue;
-                if (a.map_state != IsViewable || !a.override_redirect) continue;
-                if (a.x > comboX + 4 || a.x + a.width < comboX + kComboWidth - 4) continue;
-                if (a.height < kItems * 8) continue;
-                found = a;  // children come bottom to top: the last one is on top
-                ok = true;
-            }
-            if (children) XFree(children);
-        }
-        return ok;
-    }
-
-    bool waitForDropDown(XWindowAttributes& found) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (dropDownShown(found)) return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-
     // A choice the way a user makes it: click the combo box, then the item in the dropped
     // list.
     void chooseItem(int item) {
-        x.click(originX + kComboLeft + kComboWidth / 2, originY + kComboTop + 7);
-        XWindowAttributes list{};
-        ASSERT_TRUE(waitForDropDown(list)) << "the list did not drop down";
-        std::this_thread::sleep_for(150ms);
-        // The rows share the list's height (it holds exactly the four items).
-        const int rowHeight = list.height / kItems;
-        x.click(list.x + list.width / 3, list.y + item * rowHeight + rowHeight / 2);
+        ASSERT_TRUE(x.chooseComboItem(originX + kComboLeft + kComboWidth / 2,
+                                      originY + kComboTop + 7, originX + kComboLeft, kComboWidth,
+                                      item, kItems))
+            << "the list did not drop down";
         std::this_thread::sleep_for(200ms);
-        XWindowAttributes stillOpen{};
-        ASSERT_FALSE(dropDownShown(stillOpen)) << "the list is still open";
+        ASSERT_FALSE(x.listDropped(originX + kComboLeft, kComboWidth, kItems))
+            << "the list is still open";
     }
 
     // The pixels of the text the combo box shows (its selected item), arrow and frame left
@@ -256,7 +214,7 @@ TEST_F(DeviceChoiceE2E, LosingTheSinkWhilePlayingCrashesNothing) {
 
     const std::string module = sinkBModule();
     ASSERT_FALSE(module.empty());
-    shell("pactl unload-module " + module);
+    testsupport::shellOutput("pactl unload-module " + module);
     ASSERT_FALSE(sinkBExists());
     std::this_thread::sleep_for(1000ms);
     ASSERT_TRUE(run.running()) << "the program ended: " << run.stderrText();
@@ -278,12 +236,14 @@ TEST_F(DeviceChoiceE2E, LosingTheSinkWhilePlayingCrashesNothing) {
 // host hears the clip only; the modules live exactly as long as the choice.
 TEST_F(DeviceChoiceE2E, VirtualMicrophoneCarriesClipAndVoiceAndCleansUp) {
     constexpr double kVoiceHz = 440;
-    shell("pactl set-default-source test_sink_b.monitor");
+    testsupport::shellOutput("pactl set-default-source test_sink_b.monitor");
     auto voice = std::make_unique<testsupport::TonePlayer>("test_sink_b", kVoiceHz);
     ASSERT_TRUE(voice->running());
-    const auto modules = [] { return shell("pactl list short modules | cut -f2,3"); };
+    const auto modules = [] {
+        return testsupport::shellOutput("pactl list short modules | cut -f2,3");
+    };
     const auto micSets = [] {
-        const std::string all = shell("pactl list short modules");
+        const std::string all = testsupport::shellOutput("pactl list short modules");
         size_t count = 0;
         for (size_t at = 0;
              (at = all.find("sink_name=zorvan_virtual_mic_mix ", at)) != std::string::npos; ++at)

@@ -139,4 +139,43 @@ void X11Client::requestClose(unsigned long window) {
     sync();
 }
 
+bool X11Client::droppedList(int left, int width, int items, Area& found) const {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    bool ok = false;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(display_, children[i], &a)) continue;
+            if (a.map_state != IsViewable || !a.override_redirect) continue;
+            if (a.x > left + 4 || a.x + a.width < left + width - 4) continue;
+            if (a.height < items * 8) continue;
+            found = {a.x, a.y, a.width, a.height};  // bottom to top: the last one is on top
+            ok = true;
+        }
+        if (children) XFree(children);
+    }
+    return ok;
+}
+
+bool X11Client::listDropped(int left, int width, int items) const {
+    Area unused;
+    return droppedList(left, width, items, unused);
+}
+
+bool X11Client::chooseComboItem(int faceX, int faceY, int left, int width, int item, int items) {
+    click(faceX, faceY);
+    Area list;
+    bool shown = false;
+    for (int attempt = 0; attempt < 100 && !(shown = droppedList(left, width, items, list));
+         ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!shown) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The rows share the list's height: it holds exactly the items.
+    const int rowHeight = list.height / items;
+    click(list.x + list.width / 3, list.y + item * rowHeight + rowHeight / 2);
+    return true;
+}
+
 }  // namespace testsupport

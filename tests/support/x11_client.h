@@ -36,10 +36,23 @@ class X11Client {
     void key(const char* keysym);
     void sync();
 
+    // Whether a combo box's list is dropped: a viewable override-redirect window at least as
+    // wide as the box (root coordinates `left`, `width`) and `items` rows of 8 px high.
+    bool listDropped(int left, int width, int items) const;
+    // Chooses row `item` of a combo box's `items` rows as a user does: a click on its face at
+    // (faceX, faceY), then on the row in the dropped list. False if the list never dropped.
+    bool chooseComboItem(int faceX, int faceY, int left, int width, int item, int items);
+
     // Sends WM_DELETE_WINDOW, as a window manager does for the close button.
     void requestClose(unsigned long window);
 
   private:
+    struct Area {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    // The topmost such list; false if none is shown.
+    bool droppedList(int left, int width, int items, Area& found) const;
+
     Display* display_ = nullptr;
 };
 
