@@ -240,22 +240,10 @@ bool ServerLink::fetchSinks(std::vector<SinkInfo>& sinks, std::chrono::milliseco
         sink.virtualMic = isVirtualMicObject(info->proplist);
         request->sinks.push_back(std::move(sink));
     };
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    hurry();
-    settle(deadline);
-    pa_threaded_mainloop_lock(loop_);
-    if (!ready_) {
-        pa_threaded_mainloop_unlock(loop_);
-        return false;
-    }
-    auto request = begin();
-    pa_operation* op = pa_context_get_sink_info_list(context_, onSink, request.get());
-    if (op)
-        pa_operation_unref(op);
-    else
-        finish(request.get(), false);
-    pa_threaded_mainloop_unlock(loop_);
-    if (!await(request, deadline)) return false;
+    auto request = ask(timeout, [&](pa_context* context, Request* r) {
+        return pa_context_get_sink_info_list(context, onSink, r);
+    });
+    if (!request) return false;
     sinks = std::move(request->sinks);
     return true;
 }
@@ -277,23 +265,11 @@ ServerLink::Answer ServerLink::lookUpSink(const std::string& name, std::uint32_t
             request->rate = info->sample_spec.rate;
         }
     };
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    hurry();
-    settle(deadline);
-    pa_threaded_mainloop_lock(loop_);
-    if (!ready_) {
-        pa_threaded_mainloop_unlock(loop_);
-        return Answer::Unknown;
-    }
-    auto request = begin();
-    pa_operation* op = pa_context_get_sink_info_by_name(
-        context_, name.empty() ? "@DEFAULT_SINK@" : name.c_str(), onSink, request.get());
-    if (op)
-        pa_operation_unref(op);
-    else
-        finish(request.get(), false);
-    pa_threaded_mainloop_unlock(loop_);
-    if (!await(request, deadline)) return Answer::Unknown;
+    auto request = ask(timeout, [&](pa_context* context, Request* r) {
+        return pa_context_get_sink_info_by_name(
+            context, name.empty() ? "@DEFAULT_SINK@" : name.c_str(), onSink, r);
+    });
+    if (!request) return Answer::Unknown;
     rate = request->rate;
     return request->missing ? Answer::No : Answer::Yes;
 }
@@ -307,6 +283,24 @@ bool ServerLink::withContext(const std::function<void(pa_threaded_mainloop*, pa_
     if (context) work(loop_, context);
     pa_threaded_mainloop_unlock(loop_);
     return context != nullptr;
+}
+
+std::shared_ptr<ServerLink::Request> ServerLink::ask(
+    std::chrono::milliseconds timeout,
+    const std::function<pa_operation*(pa_context*, Request*)>& issue) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::shared_ptr<Request> request;
+    withContext(
+        [&](pa_threaded_mainloop*, pa_context* context) {
+            request = begin();
+            if (pa_operation* op = issue(context, request.get()))
+                pa_operation_unref(op);
+            else
+                finish(request.get(), false);
+        },
+        timeout);
+    if (!request || !await(request, deadline)) return nullptr;
+    return request;
 }
 
 }  // namespace audiolib

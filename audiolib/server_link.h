@@ -86,6 +86,10 @@ class ServerLink {
     void scheduleRetry(std::chrono::milliseconds delay);
     void finish(Request* request, bool ok);
     std::shared_ptr<Request> begin();
+    // Sends one question on the connected context and waits for its answer; nullptr when no
+    // server is connected or none answered within `timeout`.
+    std::shared_ptr<Request> ask(std::chrono::milliseconds timeout,
+                                 const std::function<pa_operation*(pa_context*, Request*)>& issue);
     bool await(const std::shared_ptr<Request>& request,
                std::chrono::steady_clock::time_point deadline);
     static void onContextState(pa_context* c, void* self);
