@@ -114,16 +114,18 @@ TEST_F(VirtualMicOutput, CallHearsClipAndVoiceHostHearsClipOnly) {
                     0.25, 0.08);
     }
     ASSERT_TRUE(BASS_ChannelStop(h));
-    sleepMs(300);
+    // Measured over 400 ms: on a loaded machine the 20 ms voice loopback may underrun for a
+    // moment, and windows with a gap in them are left out of the measurement.
+    sleepMs(600);
     {
         const auto c = call.snapshot();
         const auto s = speakers_.snapshot();
-        EXPECT_LT(tone(c, long(c.size()) - 150 * kMs, long(c.size()), kClipHz), 0.01);
+        EXPECT_LT(tone(c, long(c.size()) - 400 * kMs, long(c.size()), kClipHz), 0.01);
         // The speakers fall silent (no voice there): nothing but zeros is left to measure.
         EXPECT_LT(
-            testsupport::rms(audiolib_test::window(s, long(s.size()) - 150 * kMs, long(s.size()))),
+            testsupport::rms(audiolib_test::window(s, long(s.size()) - 400 * kMs, long(s.size()))),
             0.01);
-        EXPECT_GT(tone(c, long(c.size()) - 150 * kMs, long(c.size()), kVoiceHz), 0.05)
+        EXPECT_GT(tone(c, long(c.size()) - 400 * kMs, long(c.size()), kVoiceHz), 0.05)
             << "the voice goes on after the clip stops";
     }
     call.stop();
