@@ -6,5 +6,6 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-10}
 source "$(dirname "$0")/servers.sh"
-cp "$build/soundboard" "$state/soundboard"
+# The program is the launcher and its window library beside it.
+cp "$build/soundboard" "$build/libsoundboard-window.so" "$state/"
 "$build/bench/startup_time" "$state/soundboard" "$build/bench/minimal_qt_window" "$runs"
