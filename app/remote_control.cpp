@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QSlider>
+#include <string>
 #include <tuple>
 
 #include "app/single_instance.h"
