@@ -129,6 +129,26 @@ void PulseOutput::sinkAdded(const std::string& name) {
         reopenWhenIdle_ = true;
 }
 
+void PulseOutput::chosenSinkMade() {
+    pa_threaded_mainloop_lock(link_.loop());
+    if (!closed_ && link_.readyContext()) {
+        if (!stream_ || !streamReady_) {
+            // One still waiting for the server's answer was asked for before the sink was
+            // there; the notice of the new sink would find it not ready and pass it by.
+            reopen();
+        } else {
+            const char* current = pa_stream_get_device_name(stream_);
+            if (!sinkName_.empty() && (!current || sinkName_ != current)) {
+                if (corked_)
+                    reopen();
+                else
+                    reopenWhenIdle_ = true;
+            }
+        }
+    }
+    pa_threaded_mainloop_unlock(link_.loop());
+}
+
 void PulseOutput::reopen() {
     reopenWhenIdle_ = false;
     dropStream();
