@@ -19,6 +19,9 @@ constexpr int kMicRate = 48000;
 // list their devices some time after they first answer) before the default one is taken.
 constexpr std::chrono::milliseconds kMicrophoneWait{10000};
 constexpr int kMicrophonePollMs = 100;
+// A server that refuses the modules right after it came back is asked again a few times.
+constexpr int kRestoreAttempts = 5;
+constexpr int kRestoreRetryMs = 500;
 
 // Streams are converted to the rate of the sink they play on, so the server has nothing left
 // to convert; the rate asked for counts only when the sink's is not known (no server yet).
@@ -412,28 +415,42 @@ bool Library::restoreSuperseded(int ms) {
 void Library::restoreVirtualMic(std::uint64_t generation) {
     ServerLink& link = ServerLink::instance();
     std::string microphone;
-    {
-        std::lock_guard lock(mutex_);
-        if (generation != micGeneration_ || !micOutput_) return;
-        // The clips first: the sink and the source, with whatever a broken connection to a
-        // server that stayed up may have left.
-        VirtualMicModules made;
-        bool created = false;
-        link.withContext(
-            [&](pa_threaded_mainloop* loop, pa_context* context) {
-                created = VirtualMicrophone(loop, context).createWithoutVoice(made, kMicRate);
-            },
-            kAskTimeout);
-        // Gone again or refusing: the next connection tries again.
-        if (!created) return;
-        micModules_ = made;
-        micOutput_->chosenSinkMade();
-        microphone = micSource_;
-        micSource_.clear();
+    // The clips first: the sink and the source, with whatever a broken connection to a server
+    // that stayed up may have left. A server just started may refuse for a moment.
+    for (int attempt = 0;; ++attempt) {
+        {
+            std::lock_guard lock(mutex_);
+            if (generation != micGeneration_ || !micOutput_) return;
+            VirtualMicModules made;
+            bool created = false;
+            const bool connected = link.withContext(
+                [&](pa_threaded_mainloop* loop, pa_context* context) {
+                    created = VirtualMicrophone(loop, context).createWithoutVoice(made, kMicRate);
+                },
+                kAskTimeout);
+            // Gone again: the next connection tries again.
+            if (!connected) return;
+            if (created) {
+                micModules_ = made;
+                micOutput_->chosenSinkMade();
+                microphone = micSource_;
+                break;
+            }
+        }
+        if (attempt == kRestoreAttempts - 1 || restoreSuperseded(kRestoreRetryMs)) return;
     }
     // Then the voice, from the microphone looped in before; a call without a microphone stays
     // without one.
-    if (microphone.empty()) return;
+    if (microphone.empty()) {
+        std::lock_guard lock(mutex_);
+        if (generation == micGeneration_ && micOutput_)
+            link.withContext(
+                [&](pa_threaded_mainloop* loop, pa_context* context) {
+                    VirtualMicrophone(loop, context).restartSinkClock();
+                },
+                kAskTimeout);
+        return;
+    }
     const auto deadline = std::chrono::steady_clock::now() + kMicrophoneWait;
     for (bool last = false; !last;) {
         last = std::chrono::steady_clock::now() >= deadline;
@@ -449,6 +466,7 @@ void Library::restoreVirtualMic(std::uint64_t generation) {
                         microphone = mic.defaultSourceName();
                     if (mic.usableMicrophone(microphone))
                         added = mic.addVoice(micModules_, microphone);
+                    if (added) mic.restartSinkClock();
                 },
                 kAskTimeout);
             if (added) micSource_ = microphone;

@@ -77,8 +77,9 @@ class Library {
     std::unique_ptr<Mixer> micMixer_;
     std::unique_ptr<PulseOutput> micOutput_;
     std::unordered_map<DWORD, std::shared_ptr<Stream>> twins_;
-    // The source looped into the mixing sink (empty: none), and the generation the virtual
-    // microphone was opened in (0 while it is not open).
+    // The source looped into the mixing sink, or to be looped in again once a restarted
+    // server lists it (empty: none); and the generation the virtual microphone was opened in
+    // (0 while it is not open).
     std::string micSource_;
     std::uint64_t micGeneration_ = 0;
     std::unique_ptr<MicWatch> micWatch_;

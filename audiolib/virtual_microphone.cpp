@@ -183,6 +183,15 @@ bool VirtualMicrophone::addVoice(VirtualMicModules& made, const std::string& mic
     return made.loopback != PA_INVALID_INDEX;
 }
 
+void VirtualMicrophone::restartSinkClock() {
+    auto done = [](pa_context*, int, void* loop) {
+        signalLoop(static_cast<pa_threaded_mainloop*>(loop));
+    };
+    for (int suspend : {1, 0})
+        waitFor(
+            pa_context_suspend_sink_by_name(context_, kVirtualMicSinkName, suspend, done, loop_));
+}
+
 bool VirtualMicrophone::create(VirtualMicModules& made, int rateHz, std::string* microphone) {
     // The microphone is whatever the server calls the default source now, taken before any
     // source of ours comes or goes (the server picks a new default when its default goes).
@@ -191,13 +200,17 @@ bool VirtualMicrophone::create(VirtualMicModules& made, int rateHz, std::string*
     if (!createWithoutVoice(made, rateHz)) return false;
     // Without a microphone of its own (or with ours as the default) the call hears the clips
     // only; that is still a working virtual microphone.
-    if (!usableMicrophone(defaultSource)) return true;
+    if (!usableMicrophone(defaultSource)) {
+        restartSinkClock();
+        return true;
+    }
     if (!addVoice(made, defaultSource)) {
         remove(made);
         made = VirtualMicModules{};
         return false;
     }
     if (microphone) *microphone = defaultSource;
+    restartSinkClock();
     return true;
 }
 

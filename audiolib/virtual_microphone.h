@@ -49,6 +49,11 @@ class VirtualMicrophone {
     bool addVoice(VirtualMicModules& made, const std::string& microphone);
     // Whether `microphone` can be looped in: a source the server has that is not ours.
     bool usableMicrophone(const std::string& microphone);
+    // Restarts the mixing sink's clock by suspending and resuming it. A null sink made before
+    // any client asked for a short latency renders a block of its longest latency (two seconds
+    // on PulseAudio) at once, and plays nothing new until the clock has caught up with it; once
+    // the loopback is attached it keeps to short blocks.
+    void restartSinkClock();
     // The server's default source now (empty when it has none).
     std::string defaultSourceName();
     // Unloads the given modules. Only those that the server still lists with the owner tag are
