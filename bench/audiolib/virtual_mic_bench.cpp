@@ -230,6 +230,13 @@ int main(int argc, char** argv) {
     bench::printPercentiles("virtual microphone", plays.path, plays.missed);
     bench::printPercentiles("reference: speakers' sink monitor", plays.reference, plays.missed);
     bench::printPercentiles("virtual microphone - speakers' monitor", plays.difference, 0);
+    // The first play came half a second after the device was chosen, when the mixing sink was
+    // new.
+    if (!plays.path.empty())
+        std::printf(
+            "  first play after choosing the device: virtual microphone %.2f ms, "
+            "speakers' monitor %.2f ms\n",
+            plays.path.front(), plays.reference.front());
     std::printf("  goal: virtual microphone <= one device period + 2 ms = %.2f ms\n", periodMs + 2);
 
     ToneSource voice;
