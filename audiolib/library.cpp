@@ -423,9 +423,18 @@ void Library::restoreVirtualMic(std::uint64_t generation) {
             if (generation != micGeneration_ || !micOutput_) return;
             VirtualMicModules made;
             bool created = false;
+            bool voice = false;
             const bool connected = link.withContext(
                 [&](pa_threaded_mainloop* loop, pa_context* context) {
-                    created = VirtualMicrophone(loop, context).createWithoutVoice(made, kMicRate);
+                    VirtualMicrophone mic(loop, context);
+                    created = mic.createWithoutVoice(made, kMicRate);
+                    if (!created) return;
+                    // The voice at once when the microphone is listed already, so the sink's
+                    // clock is restarted with the loopback attached; and before the clips'
+                    // stream is made again, which a suspend would disturb on some servers.
+                    if (micSource_.empty() || mic.usableMicrophone(micSource_))
+                        voice = micSource_.empty() || mic.addVoice(made, micSource_);
+                    mic.restartSinkClock();
                 },
                 kAskTimeout);
             // Gone again: the next connection tries again.
@@ -433,24 +442,15 @@ void Library::restoreVirtualMic(std::uint64_t generation) {
             if (created) {
                 micModules_ = made;
                 micOutput_->chosenSinkMade();
+                if (voice) return;
                 microphone = micSource_;
                 break;
             }
         }
         if (attempt == kRestoreAttempts - 1 || restoreSuperseded(kRestoreRetryMs)) return;
     }
-    // Then the voice, from the microphone looped in before; a call without a microphone stays
-    // without one.
-    if (microphone.empty()) {
-        std::lock_guard lock(mutex_);
-        if (generation == micGeneration_ && micOutput_)
-            link.withContext(
-                [&](pa_threaded_mainloop* loop, pa_context* context) {
-                    VirtualMicrophone(loop, context).restartSinkClock();
-                },
-                kAskTimeout);
-        return;
-    }
+    // Otherwise the microphone looped in before is waited for: servers list their devices some
+    // time after they first answer.
     const auto deadline = std::chrono::steady_clock::now() + kMicrophoneWait;
     for (bool last = false; !last;) {
         last = std::chrono::steady_clock::now() >= deadline;
@@ -466,7 +466,6 @@ void Library::restoreVirtualMic(std::uint64_t generation) {
                         microphone = mic.defaultSourceName();
                     if (mic.usableMicrophone(microphone))
                         added = mic.addVoice(micModules_, microphone);
-                    if (added) mic.restartSinkClock();
                 },
                 kAskTimeout);
             if (added) micSource_ = microphone;

@@ -131,20 +131,14 @@ void PulseOutput::sinkAdded(const std::string& name) {
 
 void PulseOutput::chosenSinkMade() {
     pa_threaded_mainloop_lock(link_.loop());
+    // A stream asked for before the sink was there has failed, is failing or was placed
+    // elsewhere by the server (which may still report the name asked for): it is made anew.
+    // One playing already goes home once idle.
     if (!closed_ && link_.readyContext()) {
-        if (!stream_ || !streamReady_) {
-            // One still waiting for the server's answer was asked for before the sink was
-            // there; the notice of the new sink would find it not ready and pass it by.
+        if (!stream_ || corked_)
             reopen();
-        } else {
-            const char* current = pa_stream_get_device_name(stream_);
-            if (!sinkName_.empty() && (!current || sinkName_ != current)) {
-                if (corked_)
-                    reopen();
-                else
-                    reopenWhenIdle_ = true;
-            }
-        }
+        else
+            reopenWhenIdle_ = true;
     }
     pa_threaded_mainloop_unlock(link_.loop());
 }
@@ -167,8 +161,11 @@ void PulseOutput::openOn(const char* sink) {
     if (!stream_) return;
     pa_stream_set_state_callback(stream_, &PulseOutput::onState, this);
     pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+    // An output that must never sound elsewhere is not moved by the server either (PipeWire
+    // places a stream whose sink is missing on the default one).
+    if (!fallBackToDefault_ && sink)
+        flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
     corked_ = true;
     streamReady_ = false;
     onChosen_ = sink != nullptr;

@@ -40,8 +40,8 @@ class PulseOutput final : private ServerLink::Listener {
     // Takes the stream off the server; no callback runs after this returns.
     void close();
     // The chosen sink was just made by this program (the virtual microphone's, after the
-    // server came back): a stream that was opened before it existed, and so failed or is
-    // failing, is made again there. Never blocks on the server.
+    // server came back): the stream, opened before the sink existed, is made again there.
+    // Never blocks on the server.
     void chosenSinkMade();
 
   private:
