@@ -184,6 +184,19 @@ bool VirtualMicrophone::addVoice(VirtualMicModules& made, const std::string& mic
 }
 
 void VirtualMicrophone::restartSinkClock() {
+    // PipeWire's null sinks follow the graph's clock and render nothing ahead; a suspend there
+    // only disturbs the streams on them.
+    struct Name {
+        pa_threaded_mainloop* loop;
+        std::string server;
+    } name{loop_, {}};
+    auto info = [](pa_context*, const pa_server_info* i, void* data) {
+        auto* n = static_cast<Name*>(data);
+        if (i && i->server_name) n->server = i->server_name;
+        signalLoop(n->loop);
+    };
+    waitFor(pa_context_get_server_info(context_, info, &name));
+    if (name.server.empty() || name.server.find("PipeWire") != std::string::npos) return;
     auto done = [](pa_context*, int, void* loop) {
         signalLoop(static_cast<pa_threaded_mainloop*>(loop));
     };

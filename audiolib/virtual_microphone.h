@@ -52,7 +52,8 @@ class VirtualMicrophone {
     // Restarts the mixing sink's clock by suspending and resuming it. A null sink made before
     // any client asked for a short latency renders a block of its longest latency (two seconds
     // on PulseAudio) at once, and plays nothing new until the clock has caught up with it; once
-    // the loopback is attached it keeps to short blocks.
+    // the loopback is attached it keeps to short blocks. Nothing on PipeWire, whose null sinks
+    // render nothing ahead.
     void restartSinkClock();
     // The server's default source now (empty when it has none).
     std::string defaultSourceName();
