@@ -1,6 +1,7 @@
 // Start-up time: from process start to the window being shown (mapped and viewable), median
-// of N runs, for the soundboard and for a minimal Qt 6 window program, side by side.
-//   startup_time <soundboard> <minimal_qt_window> [runs]
+// of N runs, for the soundboard and for a minimal Qt 6 window program, side by side; and for a
+// reference build of the soundboard when one is given.
+//   startup_time <soundboard> <minimal_qt_window> [runs] [reference-soundboard]
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,8 +27,7 @@ double timeToWindow(testsupport::X11Client& x, const char* program, const char* 
     double ms = -1;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
         if (x.findWindow(name, 0)) {
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                           start)
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count();
             break;
         }
@@ -49,17 +49,22 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     if (argc < 3) return std::fprintf(stderr, "usage: %s soundboard minimal [runs]\n", argv[0]), 2;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 10;
+    const char* reference = argc > 4 ? argv[4] : nullptr;
     testsupport::X11Client x;
     if (!x.ok()) return std::fprintf(stderr, "no X display\n"), 2;
     timeToWindow(x, argv[1], "YY主持");  // warm the page cache and the module file
-    std::vector<double> board, minimal;
-    for (int i = 0; i < runs; ++i) {  // interleaved, so load changes hit both alike
+    if (reference) timeToWindow(x, reference, "YY主持");
+    std::vector<double> board, minimal, referenceBoard;
+    for (int i = 0; i < runs; ++i) {  // interleaved, so load changes hit all alike
         board.push_back(timeToWindow(x, argv[1], "YY主持"));
         minimal.push_back(timeToWindow(x, argv[2], "minimal window"));
+        if (reference) referenceBoard.push_back(timeToWindow(x, reference, "YY主持"));
     }
     const double a = median(board), b = median(minimal);
-    std::printf("start to window shown, median of %d: soundboard %.1f ms, minimal Qt window "
-                "%.1f ms, ratio %.2f\n",
-                runs, a, b, a / b);
+    std::printf(
+        "start to window shown, median of %d: soundboard %.1f ms, minimal Qt window "
+        "%.1f ms, ratio %.2f\n",
+        runs, a, b, a / b);
+    if (reference) std::printf("reference %s: %.1f ms\n", reference, median(referenceBoard));
     return 0;
 }
