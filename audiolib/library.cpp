@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace audiolib {
@@ -13,6 +15,13 @@ constexpr int kDefaultRate = 44100;
 constexpr std::chrono::milliseconds kAskTimeout{500};
 // The virtual microphone's mixing sink runs at the rate call programs use most.
 constexpr int kMicRate = 48000;
+// After a server restart the microphone that was looped in is waited for this long (servers
+// list their devices some time after they first answer) before the default one is taken.
+constexpr std::chrono::milliseconds kMicrophoneWait{10000};
+constexpr int kMicrophonePollMs = 100;
+// A server that refuses the modules right after it came back is asked again a few times.
+constexpr int kRestoreAttempts = 5;
+constexpr int kRestoreRetryMs = 500;
 
 // Streams are converted to the rate of the sink they play on, so the server has nothing left
 // to convert; the rate asked for counts only when the sink's is not known (no server yet).
@@ -27,6 +36,19 @@ bool fetchSinks(std::vector<SinkInfo>& sinks) {
     return reached;
 }
 }  // namespace
+
+class Library::MicWatch final : public ServerLink::Listener {
+  public:
+    MicWatch(Library& library, std::uint64_t generation)
+        : library_(library), generation_(generation) {}
+    void serverReady() override { library_.requestRestore(generation_); }
+    void serverLost() override {}
+    void sinkAdded(const std::string&) override {}
+
+  private:
+    Library& library_;
+    const std::uint64_t generation_;
+};
 
 Library& Library::instance() {
     static Library* library = new Library;
@@ -86,6 +108,7 @@ bool Library::init(int device, DWORD freq, int& error) {
     initDevice_ = number;
     initSink_ = sink;
     ++generation_;
+    if (micOutput_) watchVirtualMic();
     error = BASS_OK;
     return true;
 }
@@ -317,7 +340,7 @@ bool Library::openVirtualMic() {
     bool created = false;
     link.withContext(
         [&](pa_threaded_mainloop* loop, pa_context* context) {
-            created = VirtualMicrophone(loop, context).create(made, kMicRate);
+            created = VirtualMicrophone(loop, context).create(made, kMicRate, &micSource_);
         },
         kAskTimeout);
     if (!created) return false;
@@ -330,6 +353,15 @@ bool Library::openVirtualMic() {
 
 void Library::closeVirtualMic(std::unique_ptr<PulseOutput>& output, std::unique_ptr<Mixer>& mixer) {
     if (!micOutput_) return;
+    micGeneration_ = 0;
+    if (micWatch_) {
+        pa_threaded_mainloop* loop = ServerLink::instance().loop();
+        pa_threaded_mainloop_lock(loop);
+        ServerLink::instance().removeListener(micWatch_.get());
+        pa_threaded_mainloop_unlock(loop);
+        micWatch_.reset();
+    }
+    micSource_.clear();
     micOutput_->close();
     output = std::move(micOutput_);
     mixer = std::move(micMixer_);
@@ -340,6 +372,107 @@ void Library::closeVirtualMic(std::unique_ptr<PulseOutput>& output, std::unique_
             VirtualMicrophone(loop, context).remove(made);
         },
         kAskTimeout);
+}
+
+void Library::watchVirtualMic() {
+    micGeneration_ = generation_;
+    micWatch_ = std::make_unique<MicWatch>(*this, generation_);
+    pa_threaded_mainloop* loop = ServerLink::instance().loop();
+    pa_threaded_mainloop_lock(loop);
+    ServerLink::instance().addListener(micWatch_.get());
+    pa_threaded_mainloop_unlock(loop);
+    if (!restorerStarted_) {
+        restorerStarted_ = true;
+        // Lives as long as the process, like the library itself.
+        std::thread([this] { restoreLoop(); }).detach();
+    }
+}
+
+void Library::requestRestore(std::uint64_t generation) {
+    std::lock_guard lock(restoreMutex_);
+    restoreGeneration_ = generation;
+    restoreWake_.notify_all();
+}
+
+void Library::restoreLoop() {
+    for (;;) {
+        std::uint64_t generation = 0;
+        {
+            std::unique_lock lock(restoreMutex_);
+            restoreWake_.wait(lock, [&] { return restoreGeneration_ != 0; });
+            generation = std::exchange(restoreGeneration_, 0);
+        }
+        restoreVirtualMic(generation);
+    }
+}
+
+bool Library::restoreSuperseded(int ms) {
+    std::unique_lock lock(restoreMutex_);
+    return restoreWake_.wait_for(lock, std::chrono::milliseconds(ms),
+                                 [&] { return restoreGeneration_ != 0; });
+}
+
+void Library::restoreVirtualMic(std::uint64_t generation) {
+    ServerLink& link = ServerLink::instance();
+    std::string microphone;
+    // The clips first: the sink and the source, with whatever a broken connection to a server
+    // that stayed up may have left. A server just started may refuse for a moment.
+    for (int attempt = 0;; ++attempt) {
+        {
+            std::lock_guard lock(mutex_);
+            if (generation != micGeneration_ || !micOutput_) return;
+            VirtualMicModules made;
+            bool created = false;
+            bool voice = false;
+            const bool connected = link.withContext(
+                [&](pa_threaded_mainloop* loop, pa_context* context) {
+                    VirtualMicrophone mic(loop, context);
+                    created = mic.createWithoutVoice(made, kMicRate);
+                    if (!created) return;
+                    // The voice at once when the microphone is listed already, so the sink's
+                    // clock is restarted with the loopback attached; and before the clips'
+                    // stream is made again, which a suspend would disturb on some servers.
+                    if (micSource_.empty() || mic.usableMicrophone(micSource_))
+                        voice = micSource_.empty() || mic.addVoice(made, micSource_);
+                    mic.restartSinkClock();
+                },
+                kAskTimeout);
+            // Gone again: the next connection tries again.
+            if (!connected) return;
+            if (created) {
+                micModules_ = made;
+                micOutput_->chosenSinkMade();
+                if (voice) return;
+                microphone = micSource_;
+                break;
+            }
+        }
+        if (attempt == kRestoreAttempts - 1 || restoreSuperseded(kRestoreRetryMs)) return;
+    }
+    // Otherwise the microphone looped in before is waited for: servers list their devices some
+    // time after they first answer.
+    const auto deadline = std::chrono::steady_clock::now() + kMicrophoneWait;
+    for (bool last = false; !last;) {
+        last = std::chrono::steady_clock::now() >= deadline;
+        {
+            std::lock_guard lock(mutex_);
+            if (generation != micGeneration_ || !micOutput_) return;
+            bool added = false;
+            const bool connected = link.withContext(
+                [&](pa_threaded_mainloop* loop, pa_context* context) {
+                    VirtualMicrophone mic(loop, context);
+                    // Still missing when the wait is over: the server's microphone of now.
+                    if (last && !mic.usableMicrophone(microphone))
+                        microphone = mic.defaultSourceName();
+                    if (mic.usableMicrophone(microphone))
+                        added = mic.addVoice(micModules_, microphone);
+                },
+                kAskTimeout);
+            if (added) micSource_ = microphone;
+            if (added || !connected) return;
+        }
+        if (restoreSuperseded(kMicrophonePollMs)) return;
+    }
 }
 
 }  // namespace audiolib

@@ -2,6 +2,7 @@
 // The library's process-wide state behind the exported functions. Every method may be called
 // from any thread at any time. Each returns its result and leaves the error code in `error`.
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,19 @@ class Library {
     // Takes the virtual microphone's output and modules away (lock held).
     void closeVirtualMic(std::unique_ptr<PulseOutput>& output, std::unique_ptr<Mixer>& mixer);
 
+    // A server that went away takes the virtual microphone's modules with it. Whenever the
+    // connection is made again while the microphone is chosen, a thread of the library's own
+    // (the server's thread cannot wait for answers) makes them again.
+    class MicWatch;
+    // Starts watching the connection for the open virtual microphone (lock held).
+    void watchVirtualMic();
+    // Called on the server's thread: the virtual microphone of `generation` is to be made again.
+    void requestRestore(std::uint64_t generation);
+    void restoreLoop();
+    void restoreVirtualMic(std::uint64_t generation);
+    // Waits up to `ms` for a newer request; true when one came.
+    bool restoreSuperseded(int ms);
+
     // Guards everything below. Nothing on the sound server's thread takes it.
     std::mutex mutex_;
     DeviceList devices_;
@@ -63,7 +77,19 @@ class Library {
     std::unique_ptr<Mixer> micMixer_;
     std::unique_ptr<PulseOutput> micOutput_;
     std::unordered_map<DWORD, std::shared_ptr<Stream>> twins_;
+    // The source looped into the mixing sink, or to be looped in again once a restarted
+    // server lists it (empty: none); and the generation the virtual microphone was opened in
+    // (0 while it is not open).
+    std::string micSource_;
+    std::uint64_t micGeneration_ = 0;
+    std::unique_ptr<MicWatch> micWatch_;
     DWORD nextHandle_ = 1;
+
+    // The restoring thread's requests; a lock of its own, taken last and held briefly.
+    std::mutex restoreMutex_;
+    std::condition_variable restoreWake_;
+    std::uint64_t restoreGeneration_ = 0;  // 0: nothing asked for
+    bool restorerStarted_ = false;         // under mutex_
 };
 
 }  // namespace audiolib

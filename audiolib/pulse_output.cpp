@@ -129,6 +129,20 @@ void PulseOutput::sinkAdded(const std::string& name) {
         reopenWhenIdle_ = true;
 }
 
+void PulseOutput::chosenSinkMade() {
+    pa_threaded_mainloop_lock(link_.loop());
+    // A stream asked for before the sink was there has failed, is failing or was placed
+    // elsewhere by the server (which may still report the name asked for): it is made anew.
+    // One playing already goes home once idle.
+    if (!closed_ && link_.readyContext()) {
+        if (!stream_ || corked_)
+            reopen();
+        else
+            reopenWhenIdle_ = true;
+    }
+    pa_threaded_mainloop_unlock(link_.loop());
+}
+
 void PulseOutput::reopen() {
     reopenWhenIdle_ = false;
     dropStream();
@@ -147,8 +161,11 @@ void PulseOutput::openOn(const char* sink) {
     if (!stream_) return;
     pa_stream_set_state_callback(stream_, &PulseOutput::onState, this);
     pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+    // An output that must never sound elsewhere is not moved by the server either (PipeWire
+    // places a stream whose sink is missing on the default one).
+    if (!fallBackToDefault_ && sink)
+        flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
     corked_ = true;
     streamReady_ = false;
     onChosen_ = sink != nullptr;

@@ -39,6 +39,10 @@ class PulseOutput final : private ServerLink::Listener {
     void stopped();
     // Takes the stream off the server; no callback runs after this returns.
     void close();
+    // The chosen sink was just made by this program (the virtual microphone's, after the
+    // server came back): the stream, opened before the sink existed, is made again there.
+    // Never blocks on the server.
+    void chosenSinkMade();
 
   private:
     void serverReady() override;

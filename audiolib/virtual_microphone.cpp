@@ -1,5 +1,6 @@
 #include "audiolib/virtual_microphone.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace audiolib {
@@ -129,14 +130,30 @@ std::string VirtualMicrophone::defaultSourceName() {
     return result.defaultSource;
 }
 
-bool VirtualMicrophone::create(VirtualMicModules& made, int rateHz) {
+bool VirtualMicrophone::usableMicrophone(const std::string& microphone) {
+    if (microphone.empty() || microphone == kVirtualMicSourceName ||
+        microphone == std::string(kVirtualMicSinkName) + ".monitor")
+        return false;
+    struct Found {
+        pa_threaded_mainloop* loop;
+        bool found = false;
+    } result{loop_};
+    auto each = [](pa_context*, const pa_source_info* info, int eol, void* data) {
+        auto* r = static_cast<Found*>(data);
+        if (eol != 0) {
+            signalLoop(r->loop);
+            return;
+        }
+        if (info) r->found = true;
+    };
+    waitFor(pa_context_get_source_info_by_name(context_, microphone.c_str(), each, &result));
+    return result.found;
+}
+
+bool VirtualMicrophone::createWithoutVoice(VirtualMicModules& made, int rateHz) {
     made = VirtualMicModules{};
-    // The microphone is whatever the server calls the default source now, taken before any
-    // source of ours comes or goes (the server picks a new default when its default goes).
-    const std::string microphone = defaultSourceName();
     removeLeftovers();
     const std::string tag = ownerTag();
-
     made.sink =
         load("module-null-sink",
              std::string("sink_name=") + kVirtualMicSinkName + " rate=" + std::to_string(rateHz) +
@@ -152,32 +169,73 @@ bool VirtualMicrophone::create(VirtualMicModules& made, int rateHz) {
         made = VirtualMicModules{};
         return false;
     }
+    return true;
+}
+
+bool VirtualMicrophone::addVoice(VirtualMicModules& made, const std::string& microphone) {
+    const std::string tag = ownerTag();
+    made.loopback =
+        load("module-loopback", "source=" + microphone + " sink=" + kVirtualMicSinkName +
+                                    " latency_msec=" + std::to_string(kLoopbackLatencyMs) +
+                                    " source_dont_move=true sink_dont_move=true" +
+                                    " sink_input_properties='" + tag + "'" +
+                                    " source_output_properties='" + tag + "'");
+    return made.loopback != PA_INVALID_INDEX;
+}
+
+void VirtualMicrophone::restartSinkClock() {
+    // PipeWire's null sinks follow the graph's clock and render nothing ahead; a suspend there
+    // only disturbs the streams on them.
+    struct Name {
+        pa_threaded_mainloop* loop;
+        std::string server;
+    } name{loop_, {}};
+    auto info = [](pa_context*, const pa_server_info* i, void* data) {
+        auto* n = static_cast<Name*>(data);
+        if (i && i->server_name) n->server = i->server_name;
+        signalLoop(n->loop);
+    };
+    waitFor(pa_context_get_server_info(context_, info, &name));
+    if (name.server.empty() || name.server.find("PipeWire") != std::string::npos) return;
+    auto done = [](pa_context*, int, void* loop) {
+        signalLoop(static_cast<pa_threaded_mainloop*>(loop));
+    };
+    for (int suspend : {1, 0})
+        waitFor(
+            pa_context_suspend_sink_by_name(context_, kVirtualMicSinkName, suspend, done, loop_));
+}
+
+bool VirtualMicrophone::create(VirtualMicModules& made, int rateHz, std::string* microphone) {
+    // The microphone is whatever the server calls the default source now, taken before any
+    // source of ours comes or goes (the server picks a new default when its default goes).
+    const std::string defaultSource = defaultSourceName();
+    if (microphone) microphone->clear();
+    if (!createWithoutVoice(made, rateHz)) return false;
     // Without a microphone of its own (or with ours as the default) the call hears the clips
     // only; that is still a working virtual microphone.
-    if (!microphone.empty() && microphone != kVirtualMicSourceName &&
-        microphone != std::string(kVirtualMicSinkName) + ".monitor") {
-        made.loopback =
-            load("module-loopback", "source=" + microphone + " sink=" + kVirtualMicSinkName +
-                                        " latency_msec=" + std::to_string(kLoopbackLatencyMs) +
-                                        " source_dont_move=true sink_dont_move=true" +
-                                        " sink_input_properties='" + tag + "'" +
-                                        " source_output_properties='" + tag + "'");
-        if (made.loopback == PA_INVALID_INDEX) {
-            remove(made);
-            made = VirtualMicModules{};
-            return false;
-        }
+    if (!usableMicrophone(defaultSource)) {
+        restartSinkClock();
+        return true;
     }
+    if (!addVoice(made, defaultSource)) {
+        remove(made);
+        made = VirtualMicModules{};
+        return false;
+    }
+    if (microphone) *microphone = defaultSource;
+    restartSinkClock();
     return true;
 }
 
 void VirtualMicrophone::remove(const VirtualMicModules& made) {
-    unload(made.loopback);
-    unload(made.source);
-    unload(made.sink);
+    const std::vector<std::uint32_t> tagged = taggedModules();
     std::vector<std::uint32_t> unloaded;
     for (std::uint32_t index : {made.loopback, made.source, made.sink})
-        if (index != PA_INVALID_INDEX) unloaded.push_back(index);
+        if (index != PA_INVALID_INDEX &&
+            std::find(tagged.begin(), tagged.end(), index) != tagged.end()) {
+            unload(index);
+            unloaded.push_back(index);
+        }
     waitUntilGone(unloaded);
 }
 

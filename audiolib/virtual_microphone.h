@@ -39,9 +39,27 @@ class VirtualMicrophone {
 
     // Removes leftovers, then loads the sink, the source and (when the server has a default
     // source that is not ours) the loopback. All or nothing: on a refusal what was loaded is
-    // unloaded again and false is returned.
-    bool create(VirtualMicModules& made, int rateHz);
-    // Unloads the given modules (the ones already gone are skipped).
+    // unloaded again and false is returned. `microphone` tells which source was looped in
+    // (empty: none).
+    bool create(VirtualMicModules& made, int rateHz, std::string* microphone = nullptr);
+    // The first half of create(): leftovers removed, the sink and the source loaded, no
+    // loopback yet. All or nothing, as create().
+    bool createWithoutVoice(VirtualMicModules& made, int rateHz);
+    // Loops `microphone` into the sink of `made`; false when refused (nothing left behind).
+    bool addVoice(VirtualMicModules& made, const std::string& microphone);
+    // Whether `microphone` can be looped in: a source the server has that is not ours.
+    bool usableMicrophone(const std::string& microphone);
+    // Restarts the mixing sink's clock by suspending and resuming it. A null sink made before
+    // any client asked for a short latency renders a block of its longest latency (two seconds
+    // on PulseAudio) at once, and plays nothing new until the clock has caught up with it; once
+    // the loopback is attached it keeps to short blocks. Nothing on PipeWire, whose null sinks
+    // render nothing ahead.
+    void restartSinkClock();
+    // The server's default source now (empty when it has none).
+    std::string defaultSourceName();
+    // Unloads the given modules. Only those that the server still lists with the owner tag are
+    // touched, so indices from a connection to a server that has since restarted (where the
+    // same numbers may name other modules) unload nothing of anyone else's.
     void remove(const VirtualMicModules& made);
     // Unloads every module that carries the owner tag; returns how many.
     int removeLeftovers();
@@ -51,7 +69,6 @@ class VirtualMicrophone {
   private:
     std::uint32_t load(const char* name, const std::string& arguments);
     void unload(std::uint32_t index);
-    std::string defaultSourceName();
     void waitUntilGone(const std::vector<std::uint32_t>& modules);
     void waitFor(pa_operation* operation);
 

@@ -13,13 +13,8 @@
 // With a gap, plays are that far apart (for a sink that suspends when idle) and only the
 // latency from idle is measured.
 #include <dirent.h>
-#include <pulse/pulseaudio.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,8 +34,7 @@
 #include "audiolib/mp3_decoder.h"
 #include "bass.h"
 #include "bench/audiolib/mpg123_cpu.h"
-
-extern char** environ;
+#include "bench/audiolib/source_watch.h"
 
 namespace {
 
@@ -53,12 +47,6 @@ double processCpuSeconds() {
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-std::uint64_t steadyNs() {
-    return std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             std::chrono::steady_clock::now().time_since_epoch())
-                             .count());
 }
 
 // Context switches so far of this process's thread with the given name (-1 if none).
@@ -91,131 +79,6 @@ void onFirstSample(std::uint32_t handle, std::uint64_t ns) {
     if (handle == g_watched.load()) g_firstSampleNs.store(ns);
 }
 
-// Records a sink's monitor and notes when the first loud sample arrives after being armed:
-// through its own libpulse connection (1 ms fragments; it never keeps the sink from
-// suspending), or, given a command, from that command's output of raw 48 kHz mono float
-// samples (a recorder native to the server, free of the pulse protocol's own minimum
-// fragment).
-class MonitorWatch {
-  public:
-    bool start(const std::string& sinkName, const std::string& command) {
-        if (command.empty()) return startPulse(sinkName);
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        std::string line = command;
-        for (std::size_t at; (at = line.find("%s")) != std::string::npos;)
-            line.replace(at, 2, sinkName);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::string sh = "/bin/sh", c = "-c";
-        char* argv[] = {sh.data(), c.data(), line.data(), nullptr};
-        int rc = posix_spawn(&child_, "/bin/sh", &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) return false;
-        reader_ = std::thread([this, fd = fds[0]] {
-            std::vector<float> buf(256);
-            for (;;) {
-                ssize_t n = read(fd, buf.data(), buf.size() * sizeof(float));
-                if (n <= 0) break;
-                seen(buf.data(), std::size_t(n) / sizeof(float), steadyNs());
-            }
-            close(fd);
-        });
-        // Wait for the recorder to deliver.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        return true;
-    }
-
-    bool startPulse(const std::string& sinkName) {
-        loop_ = pa_threaded_mainloop_new();
-        pa_threaded_mainloop_start(loop_);
-        pa_threaded_mainloop_lock(loop_);
-        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "monitor watch");
-        pa_context_set_state_callback(
-            context_,
-            [](pa_context*, void* l) {
-                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
-            },
-            loop_);
-        pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
-        while (PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) &&
-               pa_context_get_state(context_) != PA_CONTEXT_READY)
-            pa_threaded_mainloop_wait(loop_);
-        bool ok = pa_context_get_state(context_) == PA_CONTEXT_READY;
-        if (ok) {
-            pa_sample_spec monoFloat{PA_SAMPLE_FLOAT32NE, 48000, 1};
-            stream_ = pa_stream_new(context_, "monitor watch", &monoFloat, nullptr);
-            pa_stream_set_read_callback(stream_, &MonitorWatch::onRead, this);
-            pa_buffer_attr attr{};
-            attr.maxlength = std::uint32_t(-1);
-            attr.fragsize = 48 * sizeof(float);  // 1 ms
-            std::string source = sinkName + ".monitor";
-            ok = pa_stream_connect_record(stream_, source.c_str(), &attr,
-                                          pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY |
-                                                            PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND)) ==
-                 0;
-        }
-        pa_threaded_mainloop_unlock(loop_);
-        return ok;
-    }
-    ~MonitorWatch() {
-        if (child_ > 0) {
-            kill(child_, SIGTERM);
-            waitpid(child_, nullptr, 0);
-        }
-        if (reader_.joinable()) reader_.join();
-        if (!loop_) return;
-        pa_threaded_mainloop_stop(loop_);
-        if (stream_) pa_stream_unref(stream_);
-        if (context_) {
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-        }
-        pa_threaded_mainloop_free(loop_);
-    }
-    void arm() {
-        arrivedNs_.store(0);
-        armed_.store(true);
-    }
-    std::uint64_t arrivedNs() const { return arrivedNs_.load(); }
-    // Whether anything loud arrived in the last `ms` milliseconds.
-    bool quietFor(int ms) const {
-        return steadyNs() - lastLoudNs_.load() > std::uint64_t(ms) * 1000000;
-    }
-
-  private:
-    static void onRead(pa_stream* s, std::size_t, void* self) {
-        auto* w = static_cast<MonitorWatch*>(self);
-        const void* data = nullptr;
-        std::size_t bytes = 0;
-        while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0) {
-            if (bytes == 0) break;
-            if (data) w->seen(static_cast<const float*>(data), bytes / sizeof(float), steadyNs());
-            pa_stream_drop(s);
-        }
-    }
-
-    void seen(const float* x, std::size_t n, std::uint64_t now) {
-        bool loud = false;
-        for (std::size_t i = 0; i < n && !loud; ++i) loud = std::fabs(x[i]) > 0.05f;
-        if (!loud) return;
-        lastLoudNs_.store(now);
-        if (armed_.exchange(false)) arrivedNs_.store(now);
-    }
-
-    pid_t child_ = -1;
-    std::thread reader_;
-    pa_threaded_mainloop* loop_ = nullptr;
-    pa_context* context_ = nullptr;
-    pa_stream* stream_ = nullptr;
-    std::atomic<bool> armed_{false};
-    std::atomic<std::uint64_t> arrivedNs_{0};
-    std::atomic<std::uint64_t> lastLoudNs_{0};
-};
-
 struct Figures {
     std::vector<double> written, arrived;
     int missed = 0;
@@ -235,19 +98,9 @@ bool suspended(const std::string& sinkName) {
            out.substr(at, out.find('\n', at) - at).find("SUSPENDED") != std::string::npos;
 }
 
-void print(const char* what, std::vector<double> v, int missed) {
-    std::sort(v.begin(), v.end());
-    auto pct = [&](double p) {
-        return v.empty() ? 0.0 : v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
-    };
-    std::printf("  %-44s n=%zu  p50 %6.2f  p90 %6.2f  p99 %6.2f  max %6.2f ms%s\n", what, v.size(),
-                pct(0.5), pct(0.9), pct(0.99), v.empty() ? 0.0 : v.back(),
-                missed ? (" (missed " + std::to_string(missed) + ")").c_str() : "");
-}
-
 // Stop, wait, play (or, with `cut`, play again while the clip sounds); the time to the first
 // written block and, after a stop, to arrival at the monitor.
-Figures measure(HSTREAM h, MonitorWatch& watch, int plays, int gapMinMs, int gapMaxMs,
+Figures measure(HSTREAM h, bench::SourceWatch& watch, int plays, int gapMinMs, int gapMaxMs,
                 bool cut = false, const std::string& suspendingSink = {}) {
     Figures f;
     std::mt19937 rng(1);
@@ -262,11 +115,11 @@ Figures measure(HSTREAM h, MonitorWatch& watch, int plays, int gapMinMs, int gap
         if (!suspendingSink.empty() && suspended(suspendingSink)) ++f.fromSuspended;
         g_firstSampleNs.store(0);
         watch.arm();
-        std::uint64_t called = steadyNs();
+        std::uint64_t called = bench::steadyNs();
         BASS_ChannelPlay(h, 1);
         std::uint64_t deadline = called + 2'000'000'000;
         while ((g_firstSampleNs.load() == 0 || (!cut && watch.arrivedNs() == 0)) &&
-               steadyNs() < deadline)
+               bench::steadyNs() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         std::uint64_t written = g_firstSampleNs.load(), arrived = watch.arrivedNs();
         if (written == 0 || (!cut && arrived == 0)) {
@@ -339,10 +192,14 @@ int main(int argc, char** argv) {
     HSTREAM h = BASS_StreamCreateFile(1, clip.data(), 0, clip.size(), 0);
     audiolib_internal_set_first_sample_hook(&onFirstSample);
     // Started when needed: its own 1 ms recording would count in this process's idle CPU.
-    MonitorWatch watch;
+    bench::SourceWatch watch;
     auto startWatch = [&] {
         const char* command = std::getenv("SB_BENCH_MONITOR_COMMAND");
-        if (watch.start(sinkName, command ? command : "")) return true;
+        std::string line = command ? command : "";
+        for (std::size_t at; (at = line.find("%s")) != std::string::npos;)
+            line.replace(at, 2, sinkName);
+        if (command ? watch.startCommand(line) : watch.startPulse(sinkName + ".monitor"))
+            return true;
         std::fprintf(stderr, "cannot record %s.monitor\n", sinkName.c_str());
         return false;
     };
@@ -351,8 +208,8 @@ int main(int argc, char** argv) {
         if (!startWatch()) return 1;
         std::printf("plays %d ms apart:\n", gapMs);
         Figures f = measure(h, watch, plays, gapMs, gapMs, false, sinkName);
-        print("play -> first block written to the server", f.written, f.missed);
-        print("play -> arrival at the sink's monitor", f.arrived, f.missed);
+        bench::printPercentiles("play -> first block written to the server", f.written, f.missed);
+        bench::printPercentiles("play -> arrival at the sink's monitor", f.arrived, f.missed);
         std::printf("  %d of %d plays found the sink suspended\n", f.fromSuspended, plays);
     } else {
         // Idle: initialised, nothing played yet, then after a play has ended.
@@ -388,13 +245,18 @@ int main(int argc, char** argv) {
         if (!startWatch()) return 1;
         std::printf("latency of a play:\n");
         Figures idleFigures = measure(h, watch, plays, 150, 300);
-        print("from idle: -> first block written", idleFigures.written, idleFigures.missed);
-        print("from idle: -> arrival at the monitor", idleFigures.arrived, idleFigures.missed);
+        bench::printPercentiles("from idle: -> first block written", idleFigures.written,
+                                idleFigures.missed);
+        bench::printPercentiles("from idle: -> arrival at the monitor", idleFigures.arrived,
+                                idleFigures.missed);
         Figures soon = measure(h, watch, plays / 5, 5, 40);
-        print("5-40 ms after a stop: -> first block written", soon.written, soon.missed);
-        print("5-40 ms after a stop: -> arrival at monitor", soon.arrived, soon.missed);
+        bench::printPercentiles("5-40 ms after a stop: -> first block written", soon.written,
+                                soon.missed);
+        bench::printPercentiles("5-40 ms after a stop: -> arrival at monitor", soon.arrived,
+                                soon.missed);
         Figures cut = measure(h, watch, plays / 5, 5, 40, true);
-        print("cutting the clip off: -> first block written", cut.written, cut.missed);
+        bench::printPercentiles("cutting the clip off: -> first block written", cut.written,
+                                cut.missed);
         std::printf("  goals: p99 first block written <= 2 ms, p99 arrival <= 6 ms\n");
     }
     audiolib_internal_set_first_sample_hook(nullptr);

@@ -13,6 +13,7 @@
 
 #include "bass.h"
 #include "tests/audiolib/recording_checks.h"
+#include "tests/audiolib/server_control.h"
 #include "tests/audiolib/test_data.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/shell.h"
@@ -35,6 +36,25 @@ std::string moduleNames() {
     return testsupport::shellOutput("pactl list short modules | cut -f2,3");
 }
 
+// The server's modules made for the virtual microphone, one line each.
+std::vector<std::string> microphoneModules() {
+    std::vector<std::string> lines;
+    const std::string list = testsupport::shellOutput("pactl list short modules");
+    for (std::size_t at = 0, end; at < list.size(); at = end + 1) {
+        end = list.find('\n', at);
+        if (end == std::string::npos) end = list.size();
+        const std::string line = list.substr(at, end - at);
+        if (line.find("zorvan.soundboard.role") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+}
+
+bool holds(const std::vector<std::string>& lines, const std::string& part) {
+    for (const std::string& line : lines)
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
 class VirtualMicOutput : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -42,7 +62,11 @@ class VirtualMicOutput : public ::testing::Test {
         ASSERT_TRUE(voice_.running());
         ASSERT_TRUE(speakers_.start()) << "parec did not start on the speakers";
     }
-    void TearDown() override { BASS_Free(); }
+    void TearDown() override {
+        BASS_Free();
+        // Whatever happened, the next test finds the server as the fixture made it.
+        if (!audiolib_test::serverAnswers()) audiolib_test::startServer();
+    }
 
     // The virtual microphone's number: the last device of the list.
     static int lastDevice(std::string& name) {
@@ -154,6 +178,65 @@ TEST_F(VirtualMicOutput, ChoosingAnotherDeviceRemovesTheModules) {
          (at = modules.find("zorvan_virtual_mic_mix rate", at)) != std::string::npos; ++at)
         ++sinks;
     EXPECT_EQ(sinks, 1u);
+}
+
+TEST_F(VirtualMicOutput, ComesBackByItselfAfterTheServerRestarts) {
+    std::string name;
+    const int number = lastDevice(name);
+    ASSERT_EQ(name, "虚拟麦克风");
+    ASSERT_TRUE(BASS_Init(number, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    HSTREAM h = create("loud_tone.mp3");
+    ASSERT_EQ(microphoneModules().size(), 3u);
+
+    // A crash of the whole sound stack while the virtual microphone is chosen; the server
+    // comes back on the same socket, fresh: no module of ours, the default source its own.
+    audiolib_test::killServer();
+    ASSERT_FALSE(audiolib_test::serverAnswers());
+    ASSERT_TRUE(audiolib_test::startServer());
+
+    // Made again without any call: the sink, the source and the loopback of the microphone
+    // that was looped in before, which the fresh server does not have as its default.
+    std::vector<std::string> modules;
+    for (int i = 0; i < 100; ++i) {
+        modules = microphoneModules();
+        if (modules.size() >= 3) break;
+        sleepMs(100);
+    }
+    ASSERT_EQ(modules.size(), 3u) << "one set of modules after the restart";
+    EXPECT_TRUE(holds(modules, "module-null-sink"));
+    EXPECT_TRUE(holds(modules, "module-remap-source"));
+    EXPECT_TRUE(holds(modules, "source=test_sink_b.monitor"));
+    sleepMs(500);
+    EXPECT_EQ(microphoneModules().size(), 3u) << "still one set";
+
+    testsupport::TonePlayer voice("test_sink_b", kVoiceHz);
+    ASSERT_TRUE(voice.running());
+    SinkRecorder speakers("test_sink_a");
+    ASSERT_TRUE(speakers.start());
+    SinkRecorder call(SinkRecorder::Source{"zorvan_virtual_mic"});
+    ASSERT_TRUE(call.start()) << "the virtual microphone cannot be recorded after the restart";
+    sleepMs(300);
+    const long callStart = long(call.size());
+    const long speakersStart = long(speakers.size());
+    ASSERT_TRUE(BASS_ChannelPlay(h, 1));
+    sleepMs(1200);
+    const std::vector<int16_t> callPcm = call.snapshot();
+    const std::vector<int16_t> speakerPcm = speakers.snapshot();
+    EXPECT_GT(tone(callPcm, callStart + 300 * kMs, long(callPcm.size()), kClipHz), 0.2)
+        << "clip in the call";
+    EXPECT_GT(tone(callPcm, callStart + 300 * kMs, long(callPcm.size()), kVoiceHz), 0.05)
+        << "voice in the call";
+    EXPECT_GT(tone(speakerPcm, speakersStart + 300 * kMs, long(speakerPcm.size()), kClipHz), 0.2)
+        << "clip on the speakers";
+    EXPECT_LT(tone(speakerPcm, speakersStart + 300 * kMs, long(speakerPcm.size()), kVoiceHz), 0.01)
+        << "no voice on the speakers";
+    call.stop();
+    speakers.stop();
+
+    ASSERT_TRUE(BASS_Free());
+    EXPECT_TRUE(microphoneModules().empty()) << "BASS_Free leaves nothing behind";
+    EXPECT_EQ(testsupport::shellOutput("pactl list short sources").find("zorvan_virtual_mic"),
+              std::string::npos);
 }
 
 }  // namespace

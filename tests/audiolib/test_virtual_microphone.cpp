@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "audiolib/virtual_microphone.h"
 #include "tests/support/shell.h"
@@ -122,6 +123,27 @@ TEST(VirtualMicrophone, WithoutAMicrophoneTheClipsStillReachTheCall) {
     microphone.remove(second);
     pactl("set-default-source test_sink_b.monitor");
     EXPECT_TRUE(microphone.taggedModules().empty());
+}
+
+TEST(VirtualMicrophone, IndicesFromAnEarlierServerUnloadNothingOfAnyoneElse) {
+    // Module numbers kept from before a server restart may name other modules now: here the
+    // ones of the fixture's sinks.
+    Connection connection;
+    ASSERT_TRUE(connection.ready());
+    const std::string before = moduleNames();
+    const std::string list = pactl("list short modules");
+    std::vector<std::uint32_t> others;
+    for (const char* sink : {"sink_name=test_sink_a", "sink_name=test_sink_b"}) {
+        const std::size_t at = list.find(sink);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t line = list.rfind('\n', at) + 1;  // npos + 1 is the first line
+        others.push_back(std::uint32_t(std::stoul(list.substr(line))));
+    }
+    VirtualMicModules stale;
+    stale.sink = others[0];
+    stale.source = others[1];
+    connection.microphone().remove(stale);
+    EXPECT_EQ(moduleNames(), before);
 }
 
 TEST(VirtualMicrophone, ServerThatLoadsNoModulesRefusesCleanly) {
