@@ -62,6 +62,10 @@ int runWindow(int /*argc*/, char** argv) {
     }
     setFileLocations(files);
 
+    // X11 images through the socket, not shared memory: each shared-memory repaint of the banner
+    // and the badge would wake Qt's X reader thread with a completion event, while the window's
+    // small repaints cost no more through the socket. A value the user sets wins.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     // Every option has been answered before (answerWithoutWindow); the toolkit takes none.
     int toolkitArgc = 1;
     QApplication application(toolkitArgc, argv);
