@@ -1,65 +1,70 @@
-// Start-up time: from process start to the window being shown (mapped and viewable), median
-// of N runs, for the soundboard and for a minimal Qt 6 window program, side by side.
-//   startup_time <soundboard> <minimal_qt_window> [runs]
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+// Start-up time: from process start to the first frame painted, seen through X events, for the
+// soundboard (its module file already beside it), the soundboard's first start (no module file
+// yet: it writes one) and a minimal Qt 6 window program, side by side: N interleaved runs each,
+// median and p99.
+//   startup_time <soundboard> <first-start-soundboard> <minimal_qt_window> [runs]
+// The first-start copy must be alone in a folder of its own: its module file there is removed
+// before each of its runs.
+#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/support/x11_client.h"
-
-extern char** environ;
+#include "bench/app/first_frame.h"
 
 namespace {
 
-double timeToWindow(testsupport::X11Client& x, const char* program, const char* name) {
-    pid_t pid;
-    char* argv[] = {const_cast<char*>(program), nullptr};
-    const auto start = std::chrono::steady_clock::now();
-    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) return -1;
-    double ms = -1;
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-        if (x.findWindow(name, 0)) {
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                           start)
-                     .count();
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    return ms;
+struct Case {
+    const char* label;
+    const char* program;
+    bool firstStart;
+    std::vector<double> frame, mapped;
+};
+
+std::string folderOf(const std::string& program) {
+    const std::size_t slash = program.rfind('/');
+    return slash == std::string::npos ? "." : program.substr(0, slash);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+void runOnce(bench::FirstFrameWatcher& watcher, Case& c) {
+    if (c.firstStart) unlink((folderOf(c.program) + "/.bass.so").c_str());
+    const bench::StartTimes t = watcher.measure([&] { return bench::spawnProgram(c.program); });
+    c.frame.push_back(t.firstFrame);
+    c.mapped.push_back(t.mapped);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return std::fprintf(stderr, "usage: %s soundboard minimal [runs]\n", argv[0]), 2;
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 10;
-    testsupport::X11Client x;
-    if (!x.ok()) return std::fprintf(stderr, "no X display\n"), 2;
-    timeToWindow(x, argv[1], "YY主持");  // warm the page cache and the module file
-    std::vector<double> board, minimal;
-    for (int i = 0; i < runs; ++i) {  // interleaved, so load changes hit both alike
-        board.push_back(timeToWindow(x, argv[1], "YY主持"));
-        minimal.push_back(timeToWindow(x, argv[2], "minimal window"));
+    if (argc < 4)
+        return std::fprintf(stderr, "usage: %s soundboard first-start-soundboard minimal [runs]\n",
+                            argv[0]),
+               2;
+    const int runs = argc > 4 ? std::atoi(argv[4]) : 20;
+    bench::FirstFrameWatcher watcher;
+    if (!watcher.ok()) return std::fprintf(stderr, "no X display with Damage\n"), 2;
+    std::vector<Case> cases = {{"soundboard", argv[1], false, {}, {}},
+                               {"first start", argv[2], true, {}, {}},
+                               {"minimal Qt window", argv[3], false, {}, {}}};
+    for (Case& c : cases) runOnce(watcher, c);  // warm the page cache and the module file
+    for (Case& c : cases) c.frame.clear(), c.mapped.clear();
+    // Interleaved, so load changes hit all alike, and in turns rotated by one each round: the
+    // start right after another is slower, whichever program it is.
+    for (int i = 0; i < runs; ++i)
+        for (std::size_t k = 0; k < cases.size(); ++k)
+            runOnce(watcher, cases[(k + std::size_t(i)) % cases.size()]);
+
+    const bench::Summary reference = bench::summarize(cases.back().frame);
+    std::printf("start to first frame painted, %d runs each (ms)\n", runs);
+    std::printf("%-20s %9s %9s %13s %12s %7s\n", "", "median", "p99", "mapped (med)", "ratio (med)",
+                "failed");
+    for (const Case& c : cases) {
+        const bench::Summary frame = bench::summarize(c.frame);
+        const bench::Summary mapped = bench::summarize(c.mapped);
+        std::printf("%-20s %9.1f %9.1f %13.1f %12.2f %7d\n", c.label, frame.median, frame.p99,
+                    mapped.median, frame.median / reference.median, frame.failed);
     }
-    const double a = median(board), b = median(minimal);
-    std::printf("start to window shown, median of %d: soundboard %.1f ms, minimal Qt window "
-                "%.1f ms, ratio %.2f\n",
-                runs, a, b, a / b);
     return 0;
 }
