@@ -1,14 +1,15 @@
-// Start-up time: from process start to the first frame painted, seen through X events, for the
-// soundboard (its module file already beside it), the soundboard's first start (no module file
-// yet: it writes one) and a minimal Qt 6 window program, side by side: N interleaved runs each,
-// median and p99.
-//   startup_time <soundboard> <first-start-soundboard> <minimal_qt_window> [runs]
-// The first-start copy must be alone in a folder of its own: its module file there is removed
-// before each of its runs.
+// Start-up time: from process start to the first frame painted, seen through X events, for
+// each program given against a minimal Qt 6 window program, side by side: N interleaved runs
+// each, median and p99, and each median's ratio to the minimal window's.
+//   startup_time [--runs N] <minimal_qt_window> [--first] <label>=<program> ...
+// A program marked --first is timed at its first start: the module file in its folder is
+// removed before each of its runs, so it must be alone in a folder of its own. Each program
+// given twice, once plain and once --first (from another folder), gives both start-ups.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,8 @@
 namespace {
 
 struct Case {
-    const char* label;
-    const char* program;
+    std::string label;
+    std::string program;
     bool firstStart;
     std::vector<double> frame, mapped;
 };
@@ -30,7 +31,8 @@ std::string folderOf(const std::string& program) {
 
 void runOnce(bench::FirstFrameWatcher& watcher, Case& c) {
     if (c.firstStart) unlink((folderOf(c.program) + "/.bass.so").c_str());
-    const bench::StartTimes t = watcher.measure([&] { return bench::spawnProgram(c.program); });
+    const bench::StartTimes t =
+        watcher.measure([&] { return bench::spawnProgram(c.program.c_str()); });
     c.frame.push_back(t.firstFrame);
     c.mapped.push_back(t.mapped);
 }
@@ -38,17 +40,36 @@ void runOnce(bench::FirstFrameWatcher& watcher, Case& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4)
-        return std::fprintf(stderr, "usage: %s soundboard first-start-soundboard minimal [runs]\n",
+    int runs = 20;
+    const char* minimal = nullptr;
+    std::vector<Case> cases;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool first = arg == "--first";
+        if (arg == "--runs" && i + 1 < argc) {
+            runs = std::atoi(argv[++i]);
+        } else if (first && i + 1 < argc) {
+            const char* spec = argv[++i];
+            const char* equals = std::strchr(spec, '=');
+            if (!equals) return std::fprintf(stderr, "%s: want label=program\n", spec), 2;
+            cases.push_back({std::string(spec, equals), equals + 1, true, {}, {}});
+        } else if (!minimal) {
+            minimal = argv[i];
+        } else if (const char* spec = argv[i]; std::strchr(spec, '=')) {
+            const char* equals = std::strchr(spec, '=');
+            cases.push_back({std::string(spec, equals), equals + 1, false, {}, {}});
+        } else {
+            return std::fprintf(stderr, "%s: want label=program\n", argv[i]), 2;
+        }
+    }
+    if (!minimal || cases.empty())
+        return std::fprintf(stderr, "usage: %s [--runs N] minimal [--first] label=program ...\n",
                             argv[0]),
                2;
-    const int runs = argc > 4 ? std::atoi(argv[4]) : 20;
+    cases.push_back({"minimal Qt window", minimal, false, {}, {}});
     bench::FirstFrameWatcher watcher;
     if (!watcher.ok()) return std::fprintf(stderr, "no X display with Damage\n"), 2;
-    std::vector<Case> cases = {{"soundboard", argv[1], false, {}, {}},
-                               {"first start", argv[2], true, {}, {}},
-                               {"minimal Qt window", argv[3], false, {}, {}}};
-    for (Case& c : cases) runOnce(watcher, c);  // warm the page cache and the module file
+    for (Case& c : cases) runOnce(watcher, c);  // warm the page cache and the module files
     for (Case& c : cases) c.frame.clear(), c.mapped.clear();
     // Interleaved, so load changes hit all alike, and in turns rotated by one each round: the
     // start right after another is slower, whichever program it is.
@@ -58,13 +79,13 @@ int main(int argc, char** argv) {
 
     const bench::Summary reference = bench::summarize(cases.back().frame);
     std::printf("start to first frame painted, %d runs each (ms)\n", runs);
-    std::printf("%-20s %9s %9s %13s %12s %7s\n", "", "median", "p99", "mapped (med)", "ratio (med)",
+    std::printf("%-24s %9s %9s %13s %12s %7s\n", "", "median", "p99", "mapped (med)", "ratio (med)",
                 "failed");
     for (const Case& c : cases) {
         const bench::Summary frame = bench::summarize(c.frame);
         const bench::Summary mapped = bench::summarize(c.mapped);
-        std::printf("%-20s %9.1f %9.1f %13.1f %12.2f %7d\n", c.label, frame.median, frame.p99,
-                    mapped.median, frame.median / reference.median, frame.failed);
+        std::printf("%-24s %9.1f %9.1f %13.1f %12.2f %7d\n", c.label.c_str(), frame.median,
+                    frame.p99, mapped.median, frame.median / reference.median, frame.failed);
     }
     return 0;
 }
