@@ -11,6 +11,7 @@
 #include "app/bind_failure.h"
 #include "app/command_line.h"
 #include "app/desktop_identity.h"
+#include "app/device_scan.h"
 #include "app/file_locations.h"
 #include "app/memory_module.h"
 #include "app/remote_control.h"
@@ -74,6 +75,8 @@ int run(int argc, char** argv) {
     const std::string& runDir = fixRunDirectory();
     audio::bass::setModulePath(files.moduleFile);
     audio::bass::setFailureReporter(reportBindFailure);
+    // The module is written, loaded and asked for its devices while the window is built.
+    startDeviceScan(files);
     setDesktopIdentity(runDir);
 
     hotkeys::createHotkeyTable();
