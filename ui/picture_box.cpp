@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
+#include <future>
+#include <utility>
 
 #include "ui/image_decode.h"
 
@@ -11,8 +13,11 @@ namespace ui {
 
 struct PictureBox::Private {
     QByteArray bytes;
-    QImage image;               // a still picture, at its own size
-    bool decoded = false;       // still pictures are decoded when first painted
+    QImage image;          // a still picture, at its own size
+    bool decoded = false;  // still pictures are decoded when first painted
+    // A still picture of a shown box is decoded (and stretched to the box) on a worker from
+    // when it is set or shown; the first paint takes the result, waiting for it if need be.
+    std::future<std::pair<QImage, QImage>> pending;
     QBuffer* buffer = nullptr;  // an animated picture reads from here
     QMovie* movie = nullptr;
     QImage scaled;  // the still picture stretched to the box, made again when the size changes
@@ -24,6 +29,7 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent), d(new Private) {
 }
 
 PictureBox::~PictureBox() {
+    if (d->pending.valid()) d->pending.wait();
     delete d->movie;  // before the buffer it reads from
     delete d->buffer;
     delete d;
@@ -37,6 +43,8 @@ void PictureBox::setPicture(const QByteArray& bytes) {
         d->movie = nullptr;
         d->buffer = nullptr;
     }
+    if (d->pending.valid()) d->pending.wait();
+    d->pending = {};
     d->bytes = bytes;
     d->image = QImage();
     d->scaled = QImage();
@@ -48,8 +56,26 @@ void PictureBox::setPicture(const QByteArray& bytes) {
         d->movie->setCacheMode(QMovie::CacheAll);
         connect(d->movie, &QMovie::frameChanged, this, [this] { update(); });
         d->movie->start();
+    } else if (isVisibleTo(window())) {
+        decodeAhead();
     }
     update();
+}
+
+void PictureBox::decodeAhead() {
+    if (d->decoded || d->movie || d->pending.valid() || d->bytes.isEmpty()) return;
+    d->pending = std::async(std::launch::async, [bytes = d->bytes, size = size()] {
+        QImage image = decodePicture(bytes);
+        QImage scaled;
+        if (!image.isNull() && !size.isEmpty())
+            scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return std::make_pair(std::move(image), std::move(scaled));
+    });
+}
+
+void PictureBox::showEvent(QShowEvent* event) {
+    decodeAhead();
+    QWidget::showEvent(event);
 }
 
 void PictureBox::setPicture(resources::Bytes bytes) {
@@ -69,7 +95,11 @@ void PictureBox::paintEvent(QPaintEvent*) {
     }
     if (!d->decoded) {
         d->decoded = true;
-        if (!d->bytes.isEmpty()) d->image = decodePicture(d->bytes);
+        if (d->pending.valid()) {
+            std::tie(d->image, d->scaled) = d->pending.get();
+        } else if (!d->bytes.isEmpty()) {
+            d->image = decodePicture(d->bytes);
+        }
     }
     if (d->image.isNull()) return;
     if (d->scaled.size() != size()) {
