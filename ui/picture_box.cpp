@@ -5,6 +5,7 @@
 #include <QMovie>
 #include <QPainter>
 #include <future>
+#include <thread>
 #include <utility>
 
 #include "ui/image_decode.h"
@@ -64,13 +65,17 @@ void PictureBox::setPicture(const QByteArray& bytes) {
 
 void PictureBox::decodeAhead() {
     if (d->decoded || d->movie || d->pending.valid() || d->bytes.isEmpty()) return;
-    d->pending = std::async(std::launch::async, [bytes = d->bytes, size = size()] {
+    // A detached worker with a promise rather than std::async: a box that is never painted
+    // leaves no thread behind to be joined.
+    std::promise<std::pair<QImage, QImage>> promise;
+    d->pending = promise.get_future();
+    std::thread([promise = std::move(promise), bytes = d->bytes, size = size()]() mutable {
         QImage image = decodePicture(bytes);
         QImage scaled;
         if (!image.isNull() && !size.isEmpty())
             scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        return std::make_pair(std::move(image), std::move(scaled));
-    });
+        promise.set_value(std::make_pair(std::move(image), std::move(scaled)));
+    }).detach();
 }
 
 void PictureBox::showEvent(QShowEvent* event) {
