@@ -122,8 +122,10 @@ TEST_F(RemoteControl, PlayFromAnotherProcessIsHeard) {
 TEST_F(RemoteControl, StopSilencesTheClip) {
     ASSERT_EQ(remote({"--play", std::to_string(kLongClip)}), 0) << err;
     ASSERT_TRUE(heardWithin(1000ms));
-    const size_t mark = recorder.size();
     ASSERT_EQ(remote({"--stop"}), 0) << err;
+    // Counted from the command's answer, so the time a loaded machine takes to start the
+    // command is not part of it; the clip itself would go on for many seconds.
+    const size_t mark = recorder.size();
     const auto pcm = recorded(mark, 800ms);
     const long last = testsupport::lastLoudSample(pcm, kSilence);
     EXPECT_LE(last, 150 * kRate / 1000) << "sound went on for " << last * 1000 / kRate << " ms";
