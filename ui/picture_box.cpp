@@ -4,8 +4,9 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
+#include <QThreadPool>
 #include <future>
-#include <thread>
+#include <memory>
 #include <utility>
 
 #include "ui/image_decode.h"
@@ -65,17 +66,17 @@ void PictureBox::setPicture(const QByteArray& bytes) {
 
 void PictureBox::decodeAhead() {
     if (d->decoded || d->movie || d->pending.valid() || d->bytes.isEmpty()) return;
-    // A detached worker with a promise rather than std::async: a box that is never painted
-    // leaves no thread behind to be joined.
-    std::promise<std::pair<QImage, QImage>> promise;
-    d->pending = promise.get_future();
-    std::thread([promise = std::move(promise), bytes = d->bytes, size = size()]() mutable {
+    // On the application's thread pool, which the application waits for when it goes: a box
+    // never painted leaves no thread running into the end of the process.
+    auto promise = std::make_shared<std::promise<std::pair<QImage, QImage>>>();
+    d->pending = promise->get_future();
+    QThreadPool::globalInstance()->start([promise, bytes = d->bytes, size = size()] {
         QImage image = decodePicture(bytes);
         QImage scaled;
         if (!image.isNull() && !size.isEmpty())
             scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        promise.set_value(std::make_pair(std::move(image), std::move(scaled)));
-    }).detach();
+        promise->set_value(std::make_pair(std::move(image), std::move(scaled)));
+    });
 }
 
 void PictureBox::showEvent(QShowEvent* event) {
