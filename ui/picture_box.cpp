@@ -1,25 +1,50 @@
 #include "ui/picture_box.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
-#include <QThreadPool>
+#include <condition_variable>
 #include <future>
-#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "ui/image_decode.h"
 
 namespace ui {
 
+namespace {
+
+// The decode workers under way.
+struct Decoders {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int count = 0;
+    bool waitAtEnd = false;
+};
+
+Decoders& decoders() {
+    static Decoders* instance = new Decoders;  // never destroyed: workers may outlive main
+    return *instance;
+}
+
+void waitForDecoders() {
+    Decoders& running = decoders();
+    std::unique_lock lock(running.mutex);
+    running.idle.wait(lock, [&running] { return running.count == 0; });
+}
+
+}  // namespace
+
 struct PictureBox::Private {
     QByteArray bytes;
     QImage image;          // a still picture, at its own size
     bool decoded = false;  // still pictures are decoded when first painted
-    // A still picture of a shown box is decoded (and stretched to the box) on a worker from
-    // when it is set or shown; the first paint takes the result, waiting for it if need be.
-    std::future<std::pair<QImage, QImage>> pending;
+    // A still picture of a shown box is decoded on a worker from when it is set or shown; the
+    // first paint takes the result, waiting for it if need be.
+    std::future<QImage> pending;
     QBuffer* buffer = nullptr;  // an animated picture reads from here
     QMovie* movie = nullptr;
     QImage scaled;  // the still picture stretched to the box, made again when the size changes
@@ -66,17 +91,26 @@ void PictureBox::setPicture(const QByteArray& bytes) {
 
 void PictureBox::decodeAhead() {
     if (d->decoded || d->movie || d->pending.valid() || d->bytes.isEmpty()) return;
-    // On the application's thread pool, which the application waits for when it goes: a box
-    // never painted leaves no thread running into the end of the process.
-    auto promise = std::make_shared<std::promise<std::pair<QImage, QImage>>>();
-    d->pending = promise->get_future();
-    QThreadPool::globalInstance()->start([promise, bytes = d->bytes, size = size()] {
-        QImage image = decodePicture(bytes);
-        QImage scaled;
-        if (!image.isNull() && !size.isEmpty())
-            scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        promise->set_value(std::make_pair(std::move(image), std::move(scaled)));
-    });
+    // A thread of its own that only decodes (into memory of its own): stretching stays on
+    // the GUI thread, as Qt's smooth scaling uses the application's thread pools. Running
+    // decodes are waited for when the application object goes.
+    std::promise<QImage> promise;
+    d->pending = promise.get_future();
+    Decoders& running = decoders();
+    {
+        std::lock_guard lock(running.mutex);
+        ++running.count;
+        if (!running.waitAtEnd) {
+            running.waitAtEnd = true;
+            qAddPostRoutine(waitForDecoders);
+        }
+    }
+    std::thread([promise = std::move(promise), bytes = d->bytes]() mutable {
+        promise.set_value(decodePicture(bytes));
+        Decoders& done = decoders();
+        std::lock_guard lock(done.mutex);
+        if (--done.count == 0) done.idle.notify_all();
+    }).detach();
 }
 
 void PictureBox::showEvent(QShowEvent* event) {
@@ -102,7 +136,7 @@ void PictureBox::paintEvent(QPaintEvent*) {
     if (!d->decoded) {
         d->decoded = true;
         if (d->pending.valid()) {
-            std::tie(d->image, d->scaled) = d->pending.get();
+            d->image = d->pending.get();
         } else if (!d->bytes.isEmpty()) {
             d->image = decodePicture(d->bytes);
         }

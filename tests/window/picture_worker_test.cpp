@@ -1,5 +1,5 @@
-// Still pictures of shown boxes are decoded and stretched on a worker from when they are set
-// or shown; what a box paints is exactly what decoding and stretching on the GUI thread gives.
+// Still pictures of shown boxes are decoded on a worker from when they are set or shown; what a
+// box paints is exactly what decoding on the GUI thread gives.
 #include <gtest/gtest.h>
 
 #include <QApplication>
