@@ -42,8 +42,8 @@ struct PictureBox::Private {
     QByteArray bytes;
     QImage image;          // a still picture, at its own size
     bool decoded = false;  // still pictures are decoded when first painted
-    // A still picture of a shown box is decoded on a worker from when it is set or shown; the
-    // first paint takes the result, waiting for it if need be.
+    // A still picture is decoded on a worker when set while the window is built, or when its
+    // box is shown; the first paint takes the result, waiting for it if need be.
     std::future<QImage> pending;
     QBuffer* buffer = nullptr;  // an animated picture reads from here
     QMovie* movie = nullptr;
@@ -83,7 +83,9 @@ void PictureBox::setPicture(const QByteArray& bytes) {
         d->movie->setCacheMode(QMovie::CacheAll);
         connect(d->movie, &QMovie::frameChanged, this, [this] { update(); });
         d->movie->start();
-    } else if (isVisibleTo(window())) {
+    } else if (isVisibleTo(window()) && !window()->isVisible()) {
+        // While the window is being built: its first frame need not wait for this picture.
+        // Later changes (the slideshow) are decoded when painted, as the window idles.
         decodeAhead();
     }
     update();

@@ -1,5 +1,5 @@
-// Still pictures of shown boxes are decoded on a worker from when they are set or shown; what a
-// box paints is exactly what decoding on the GUI thread gives.
+// Still pictures of boxes to be shown are decoded on a worker from when they are set (while the
+// window is built) or shown; what a box paints is exactly what decoding on the GUI thread gives.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -36,7 +36,8 @@ QImage shotOf(ui::PictureBox& box) {
     return shot;
 }
 
-// Each case: the pictures set one after another on a box already shown; the last one counts.
+// Each case: the pictures set one after another on a box of a window not yet shown; the last
+// one counts.
 struct Case {
     const char* name;
     std::vector<QByteArray> pictures;
@@ -59,8 +60,9 @@ TEST(PictureWorker, AShownBoxPaintsWhatTheGuiThreadWouldHave) {
         window.resize(300, 200);
         auto* box = new ui::PictureBox(&window);
         box->setGeometry(10, 10, 230, 90);
-        window.show();
+        // Set while the window is being built, as at start-up.
         for (const QByteArray& bytes : c.pictures) box->setPicture(bytes);
+        window.show();
         EXPECT_EQ(shotOf(*box), expectedShot(c.pictures.back(), box->size()));
     }
 }
@@ -97,8 +99,8 @@ TEST(PictureWorker, ABoxGoneOrPaintedWhileDecoding) {
         QWidget window;
         auto* box = new ui::PictureBox(&window);
         box->resize(100, 100);
-        window.show();
         box->setPicture(jpeg);
+        window.show();
         if (i % 2) EXPECT_EQ(shotOf(*box), expected) << i;
     }
 }
