@@ -2,12 +2,10 @@
 
 #include <string>
 
+#include "app/file_locations.h"  // kModuleFileName
 #include "resources/store.h"
 
 namespace app {
-
-// File name of the audio library module in the run directory.
-inline constexpr const char* kModuleFileName = ".bass.so";
 
 // Puts `image` at `path`, then sets the file's mode to 0644. Failures are ignored.
 // - Nothing there: the image is written as a new file.

@@ -9,10 +9,10 @@
 
 #include "app/audio_module.h"
 #include "app/bind_failure.h"
-#include "app/command_line.h"
 #include "app/desktop_identity.h"
 #include "app/device_scan.h"
 #include "app/file_locations.h"
+#include "app/launch.h"
 #include "app/memory_module.h"
 #include "app/remote_control.h"
 #include "app/run_directory.h"
@@ -44,18 +44,12 @@ int showRunningCopy(const SingleInstance& instance) {
 }  // namespace
 
 int run(int argc, char** argv) {
-    // Before the toolkit starts, so that none of this needs a display: where the files live,
-    // the command line, and whether a copy runs already.
+    if (const int status = answerWithoutWindow(argc, argv); status >= 0) return status;
+    return runWindow(argc, argv);
+}
+
+int runWindow(int /*argc*/, char** argv) {
     FileLocations files = findFileLocations(executableDirectory());
-    const CommandLine commandLine = parseCommandLine(argc, argv);
-    if (const int status = answerCommandLine(commandLine, files); status >= 0) return status;
-    // A remote command goes to the running copy; this process starts no window of its own.
-    const RemoteRequest remote = remoteRequestOf(commandLine);
-    if (!remote.error.empty()) {
-        std::fprintf(stderr, "%s: %s\n%s", kProgramName, remote.error.c_str(), usageText().c_str());
-        return 2;
-    }
-    if (!remote.line.empty()) return sendRemoteRequest(remote.line, controlSocketPath());
     auto instance = std::make_unique<SingleInstance>();
     if (instance->role() == SingleInstance::Role::Second) return showRunningCopy(*instance);
     if (instance->role() == SingleInstance::Role::Unknown) {
@@ -69,7 +63,7 @@ int run(int argc, char** argv) {
     }
     setFileLocations(files);
 
-    // Every option has been answered above; the toolkit takes none.
+    // Every option has been answered before (answerWithoutWindow); the toolkit takes none.
     int toolkitArgc = 1;
     QApplication application(toolkitArgc, argv);
     const std::string& runDir = fixRunDirectory();

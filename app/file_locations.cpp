@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/audio_module.h"
-
 #ifndef SB_PRIVATE_LIBRARY_FROM_BINDIR
 #define SB_PRIVATE_LIBRARY_FROM_BINDIR "../lib/soundboard/libbass.so"
 #endif

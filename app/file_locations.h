@@ -13,6 +13,8 @@ namespace app {
 // its menu entry and icon.
 inline constexpr const char* kProgramName = "soundboard";
 inline constexpr const char* kSettingsFileName = "配置.ini";
+// File name of the audio library module in the run directory.
+inline constexpr const char* kModuleFileName = ".bass.so";
 
 struct FileLocations {
     // True when the run directory can be written: files beside the program.

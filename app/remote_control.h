@@ -13,9 +13,7 @@
 // none runs (or it refused or did not answer), 2 for a bad command line, found before any
 // connection is tried.
 
-#include <optional>
-#include <string>
-#include <string_view>
+#include "app/remote_request.h"
 
 namespace ui {
 class MainWindow;
@@ -23,28 +21,7 @@ class MainWindow;
 
 namespace app {
 
-struct CommandLine;
 class SingleInstance;
-
-// How long the sender waits for the running copy's answer.
-inline constexpr int kRemoteTimeoutMs = 2000;
-
-// A whole decimal number within [low, high]: digits only, no sign, no spaces, no leading
-// zeros beyond a lone 0; nullopt otherwise.
-std::optional<int> parseBoundedNumber(std::string_view text, int low, int high);
-
-struct RemoteRequest {
-    std::string line;   // the request to send ("play 54"); empty when the line asks none
-    std::string error;  // why the command line is refused (exit status 2)
-};
-
-// The remote command of a parsed command line: at most one, with a valid argument.
-RemoteRequest remoteRequestOf(const CommandLine& line);
-
-// Sends the request to the copy listening on socketPath and tells the outcome on stderr when
-// it was not accepted; the exit status (0 or 1).
-int sendRemoteRequest(const std::string& request, const std::string& socketPath,
-                      int timeoutMs = kRemoteTimeoutMs);
 
 // The running copy: play, stop, volume and toggle-window in the command table, acting on
 // `window`'s controls.

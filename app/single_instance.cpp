@@ -1,7 +1,6 @@
 #include "app/single_instance.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,8 +14,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "app/file_locations.h"
@@ -28,49 +25,11 @@ namespace {
 constexpr int kMaxConnections = 8;
 constexpr int kConnectionTimeoutMs = 2000;
 
-bool fillAddress(const std::string& path, sockaddr_un& address) {
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-// A private folder of the user's own: a directory, not a link, owned by the user, closed to
-// everybody else.
-bool isOwnPrivateDirectory(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-           (st.st_mode & 077) == 0;
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(std::size_t(n));
-    }
-    return true;
-}
-
 // One line on stderr for each request or connection that is not served: the user sees why a
 // command did nothing, and a flood of them leaves a trace.
 void logRefusal(std::string_view why) {
     std::fprintf(stderr, "%s: control request dropped: %.*s\n", kProgramName, int(why.size()),
                  why.data());
-}
-
-int connectTo(const std::string& path) {
-    sockaddr_un address;
-    if (!fillAddress(path, address)) return -1;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // The state of one connection being served.
@@ -93,56 +52,6 @@ struct Connection : QObject {
 
 }  // namespace
 
-std::string runtimeDirectory() {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg && xdg[0] == '/') return xdg;
-    const std::string dir = "/tmp/" + std::string(kProgramName) + "-" + std::to_string(getuid());
-    mkdir(dir.c_str(), 0700);
-    return isOwnPrivateDirectory(dir) ? dir : std::string();
-}
-
-std::string controlSocketPath(std::string directory) {
-    if (directory.empty()) directory = runtimeDirectory();
-    if (directory.empty()) return {};
-    return directory + "/" + kProgramName + ".socket";
-}
-
-ControlReply sendControlRequest(const std::string& socketPath, std::string_view request,
-                                int timeoutMs) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
-    auto left = [&] {
-        return int(std::max<long long>(
-            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                   .count()));
-    };
-    ControlReply result;
-    const int fd = connectTo(socketPath);
-    if (fd < 0) return result;
-    result.connected = true;
-    std::string line(request);
-    line += '\n';
-    std::string reply;
-    if (writeAll(fd, line)) {
-        shutdown(fd, SHUT_WR);
-        char buffer[kMaxRequestBytes];
-        while (reply.find('\n') == std::string::npos && reply.size() < kMaxRequestBytes) {
-            pollfd p{fd, POLLIN, 0};
-            const int ready = poll(&p, 1, left());
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0) break;
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            reply.append(buffer, std::size_t(n));
-        }
-    }
-    close(fd);
-    const std::size_t end = reply.find('\n');
-    if (end != std::string::npos) result.line = reply.substr(0, end);
-    return result;
-}
-
 SingleInstance::SingleInstance(std::string directory) {
     if (directory.empty()) directory = runtimeDirectory();
     if (directory.empty()) return;
@@ -157,7 +66,7 @@ SingleInstance::SingleInstance(std::string directory) {
     // The lock is ours: whatever socket is there was left by a copy that ended without
     // removing it.
     sockaddr_un address;
-    if (!fillAddress(socketPath_, address)) return;
+    if (!fillSocketAddress(socketPath_, address)) return;
     unlink(socketPath_.c_str());
     listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listenFd_ < 0) return;
@@ -251,7 +160,7 @@ void SingleInstance::serve(int fd) {
             logRefusal(reply.substr(std::min<std::size_t>(6, reply.size())));
         std::string line(reply);
         line += '\n';
-        writeAll(connection->fd, line);
+        sendAll(connection->fd, line);
         connection->end();
         --open_;
         connection->deleteLater();

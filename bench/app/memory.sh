@@ -6,7 +6,8 @@
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 source "$(dirname "$0")/servers.sh"
-cp "$build/soundboard" "$state/soundboard"
+# The program is the launcher and its window library beside it.
+cp "$build/soundboard" "$build/libsoundboard-window.so" "$state/"
 "$state/soundboard" >/dev/null 2>&1 &
 prog=$!
 xdotool search --sync --onlyvisible --name "YY主持" >/dev/null

@@ -53,7 +53,7 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     export XDG_RUNTIME_DIR=$dir/runtime
     mkdir -m 700 "$XDG_RUNTIME_DIR"
 fi
-cp "$build/soundboard" "$dir/soundboard"
+cp "$build/soundboard" "$build/libsoundboard-window.so" "$dir/"
 "$dir/soundboard" 2>"$dir/stderr.txt" &
 prog=$!
 "$build/bench/minimal_qt_timer" &

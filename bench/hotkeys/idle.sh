@@ -41,6 +41,9 @@ measure() {  # label program audio(recording|embedded|none)
     local label=$1 program=$2 audio=$3 dir pid
     dir=$(mktemp -d -p "$state")
     cp "$program" "$dir/soundboard"
+    # The launcher loads its window library from beside itself (the reference is one file).
+    [ -e "$(dirname "$program")/libsoundboard-window.so" ] &&
+        cp "$(dirname "$program")/libsoundboard-window.so" "$dir/"
     # A link: the program replaces a regular file there that is not its own module.
     [ "$audio" = recording ] && ln -s "$build/tests/recording_audiolib/librecording_bass.so" "$dir/.bass.so"
     (cd "$dir" && SB_BASS_LOG=/dev/null exec ./soundboard >/dev/null 2>"$dir/stderr.txt") &

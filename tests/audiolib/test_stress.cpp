@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -26,8 +27,11 @@ namespace {
 constexpr int kWorkers = 8;
 constexpr int kOpsPerWorker = 2500;
 constexpr int kSlots = 16;
-// Workers go on until the output has been cycled this often.
+// Workers go on until the output has been cycled this often and this many plays went through
+// (a loaded machine gets fewer between two cycles), or until the deadline.
 constexpr long kMinCycles = 25;
+constexpr long kMinPlays = 100;
+constexpr auto kDeadline = std::chrono::seconds(60);
 
 TEST(BassStress, RandomCallsFromEightThreadsWhileTheOutputIsCycled) {
     const std::vector<std::vector<std::uint8_t>> clips = {
@@ -50,11 +54,15 @@ TEST(BassStress, RandomCallsFromEightThreadsWhileTheOutputIsCycled) {
     std::atomic<long> created{0}, played{0};
 
     std::atomic<long> cycles{0};
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
     auto worker = [&](unsigned seed) {
         std::mt19937 rng(seed);
         std::vector<HSTREAM> mine;
         BASS_DEVICEINFO info{};
-        for (int i = 0; i < kOpsPerWorker || cycles.load() < kMinCycles; ++i) {
+        for (int i = 0;
+             i < kOpsPerWorker || ((cycles.load() < kMinCycles || played.load() <= kMinPlays) &&
+                                   std::chrono::steady_clock::now() < deadline);
+             ++i) {
             std::atomic<HSTREAM>& slot = slots[rng() % kSlots];
             switch (rng() % 8) {
                 case 0:
@@ -113,7 +121,7 @@ TEST(BassStress, RandomCallsFromEightThreadsWhileTheOutputIsCycled) {
     cycler.join();
 
     EXPECT_GT(created.load(), 100);
-    EXPECT_GT(played.load(), 100);
+    EXPECT_GT(played.load(), kMinPlays);
     EXPECT_GE(cycles.load(), kMinCycles);
     // Handles are never handed out twice.
     std::sort(made.begin(), made.end());
@@ -187,7 +195,7 @@ TEST(BassStress, EightThreadsForFiveSecondsWhileTheOutputIsCycledAndTheServerRes
     server.join();
     ASSERT_TRUE(restarted.load()) << "the test server did not come back";
     EXPECT_GT(created.load(), 100);
-    EXPECT_GT(played.load(), 100);
+    EXPECT_GT(played.load(), kMinPlays);
     EXPECT_GT(cycles.load(), 10);
 
     // Afterwards the library plays on the chosen sink as before.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The .deb: built by CPack with dependencies from dpkg-shlibdeps, lintian without errors, and
 # installed with dpkg -i into a private root (its own dpkg database; the machine's is left
-# alone), where the program answers from /usr/bin and finds its library in /usr/lib/soundboard.
+# alone), where the program answers from /usr/bin and finds its libraries in /usr/lib/soundboard.
 #   deb_package_test.sh <build-dir>
 set -u
 build=$1
@@ -36,6 +36,7 @@ touch "$root/var/lib/dpkg/status"
 dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless \
     --log=/dev/null -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i"; }
 for f in usr/bin/soundboard usr/lib/soundboard/libbass.so \
+    usr/lib/soundboard/libsoundboard-window.so \
     usr/share/applications/org.soundboard.Soundboard.desktop \
     usr/share/metainfo/org.soundboard.Soundboard.metainfo.xml \
     usr/share/icons/hicolor/256x256/apps/soundboard.png usr/share/man/man1/soundboard.1.gz \

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The install rules: cmake --install into a fresh prefix puts every file where it belongs; the
 # menu entry and the metainfo pass their validators; the icons have their sizes; the program
-# finds its private library without RUNPATH or LD_LIBRARY_PATH.
+# finds its private libraries without RUNPATH or LD_LIBRARY_PATH.
 #   install_tree_test.sh <build-dir>
 set -u
 build=$1
@@ -14,6 +14,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install failed
 
 expected="bin/soundboard
 lib/soundboard/libbass.so
+lib/soundboard/libsoundboard-window.so
 share/applications/org.soundboard.Soundboard.desktop
 share/doc/soundboard/changelog.Debian.gz
 share/doc/soundboard/copyright
@@ -68,10 +69,14 @@ if command -v groff >/dev/null; then
 fi
 
 # No RUNPATH: the program finds lib/soundboard/ by itself.
-readelf -d "$prefix/bin/soundboard" | grep -Eq 'RUNPATH|RPATH' && fail "program has a RUNPATH"
+for f in bin/soundboard lib/soundboard/libsoundboard-window.so; do
+    readelf -d "$prefix/$f" | grep -Eq 'RUNPATH|RPATH' && fail "$f has a RUNPATH"
+done
 grep -q "lib/soundboard/libbass.so" <("$prefix/bin/soundboard" --help 2>/dev/null) ||
     true  # a writable prefix runs portable; the read-only case is in install_e2e_test
-ldd "$prefix/lib/soundboard/libbass.so" | grep -q 'not found' && fail "libbass.so: missing libraries"
+for lib in libbass.so libsoundboard-window.so; do
+    ldd "$prefix/lib/soundboard/$lib" | grep -q 'not found' && fail "$lib: missing libraries"
+done
 
 [ "$failures" -eq 0 ] && echo "install tree: all checks passed"
 exit $((failures > 0))

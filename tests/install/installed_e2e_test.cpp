@@ -17,6 +17,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/window_library.h"
 #include "resources/store.h"
 #include "tests/install/installed_tree.h"
 #include "tests/install/process.h"
@@ -222,8 +223,10 @@ TEST_F(Installed, WindowHasTheMenuEntrysClassAndIcon) {
 
 TEST_F(Installed, WithoutItsPrivateLibraryLoadsTheBuiltInOneFromMemory) {
     TempDir bare;
-    shell("mkdir -p '" + bare.path + "/bin' && cp '" + tree().program() + "' '" + bare.path +
-          "/bin/' && chmod -R a+rX,go-w '" + bare.path + "'");
+    // The launcher and its window library, without the audio library beside the latter.
+    shell("mkdir -p '" + bare.path + "/bin' '" + bare.path + "/lib/soundboard' && cp '" +
+          tree().program() + "' '" + bare.path + "/bin/' && cp '" + tree().windowLibrary() + "' '" +
+          bare.path + "/lib/soundboard/' && chmod -R a+rX,go-w '" + bare.path + "'");
     const std::string before = treeListing(bare.path);
     start(bare.path + "/bin/soundboard");
     EXPECT_NE(maps().find("/memfd:soundboard-audio-library"), std::string::npos) << maps();
@@ -270,6 +273,8 @@ TEST_F(Installed, CopyInAWritableFolderKeepsItsFilesBesideItselfAsAlways) {
     TempDir folder(&kNobody);
     const std::string program = folder.path + "/soundboard";
     std::filesystem::copy_file(tree().program(), program);
+    std::filesystem::copy_file(tree().windowLibrary(),
+                               folder.path + "/" + app::kWindowLibraryFileName);
     shell("chown 65534:65534 '" + program + "'");
     start(program);
     expectClipOn(sinkA, sinkB, "the default sink");
@@ -290,5 +295,6 @@ TEST_F(Installed, CopyInAWritableFolderKeepsItsFilesBesideItselfAsAlways) {
     for (const auto& e : std::filesystem::directory_iterator(folder.path))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".bass.so", "soundboard", "配置.ini"}));
+    EXPECT_EQ(names, (std::vector<std::string>{".bass.so", app::kWindowLibraryFileName,
+                                               "soundboard", "配置.ini"}));
 }

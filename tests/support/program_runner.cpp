@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/window_library.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -27,6 +29,10 @@ ProgramRunner::ProgramRunner() : ProgramRunner(buildDir() + "/soundboard") {}
 
 ProgramRunner::ProgramRunner(const std::string& program) {
     fs::copy_file(program, path("soundboard"));
+    // The launcher loads its window library from beside itself: it comes along. (A build of
+    // the program as one executable has none.)
+    const fs::path library = fs::path(program).parent_path() / app::kWindowLibraryFileName;
+    if (fs::exists(library)) fs::copy_file(library, path(app::kWindowLibraryFileName));
 }
 
 ProgramRunner::~ProgramRunner() {

@@ -1,0 +1,38 @@
+#pragma once
+// The sending end of the control socket (single_instance.h has the protocol and the listening
+// end): where the socket is, and one request to whatever copy listens there. No toolkit, so
+// that a remote command is sent without loading one.
+
+#include <sys/un.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+inline constexpr std::size_t kMaxRequestBytes = 256;
+
+// The user's runtime folder: $XDG_RUNTIME_DIR when set to an absolute path, else a private
+// folder /tmp/soundboard-<uid> (made with mode 0700; refused unless it is the user's own
+// folder, not a link, closed to others). Empty when there is none to use.
+std::string runtimeDirectory();
+
+// The control socket in `directory` (runtimeDirectory() when empty); empty when there is none.
+std::string controlSocketPath(std::string directory = {});
+
+// One request to whatever copy listens on `socketPath`, without taking the lock, so that a
+// copy starting at the same moment is never mistaken for a second one.
+struct ControlReply {
+    bool connected = false;  // false: nobody listens there
+    std::string line;        // the reply without its line end; empty when none came in time
+};
+ControlReply sendControlRequest(const std::string& socketPath, std::string_view request,
+                                int timeoutMs);
+
+// The socket address of `path`; false when the path does not fit.
+bool fillSocketAddress(const std::string& path, sockaddr_un& address);
+// Writes all of `data` to the socket `fd` (no SIGPIPE); false when it could not.
+bool sendAll(int fd, std::string_view data);
+
+}  // namespace app
