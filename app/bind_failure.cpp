@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "app/device_scan.h"
 #include "ui/message_box.h"
 
 namespace app {
@@ -12,6 +13,8 @@ void reportBindFailure(const std::string& title, const std::string& message) {
     auto show = [&title, &message] {
         ui::MessageBox::critical(QString::fromStdString(title), QString::fromStdString(message));
     };
+    // From the start-up worker: shown by the GUI thread, which waits for that worker.
+    if (runOnWaitingThread(show)) return;
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         if (QThread::currentThread() == application->thread())
             show();

@@ -5,6 +5,7 @@
 #include <QSlider>
 
 #include "app/audio_module.h"
+#include "app/device_scan.h"
 #include "app/device_setting.h"
 #include "app/file_locations.h"
 #include "app/stop_key.h"
@@ -26,8 +27,8 @@ void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory
 
     // The audio library module beside the program. Where the folder cannot be written,
     // nothing is written: the module path already names the installed library or the image
-    // in memory.
-    if (files.portable)
+    // in memory. A start-up worker writes it while the window is built.
+    if (files.portable && !deviceScanStarted())
         writeAudioModule(audio::bass::modulePath(), resources::audioLibraryImage().content());
 
     // Hotkeys F1 to F12, each playing its button's clip; the first registration starts the

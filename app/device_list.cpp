@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QString>
 
+#include "app/device_scan.h"
 #include "audio/device_choice.h"
 
 namespace app {
@@ -18,8 +19,10 @@ void selectItem(QComboBox* list, long long k) {
 }  // namespace
 
 void chooseOutputDeviceAtStart(QComboBox* list, void* window, const std::string& runDirectory) {
-    for (int i = 1; i <= audio::kLastDevice; ++i) {
-        const std::optional<std::string> name = audio::outputDeviceName(i);
+    // Asked for on the start-up worker while the window was built, or here.
+    const DeviceNames names = takeDeviceNames();
+    for (int i = 1; i <= static_cast<int>(names.size()); ++i) {
+        const std::optional<std::string>& name = names[i - 1];
         if (!name) continue;
         // The list takes no item beyond its end: after a missing device, later ones stay out.
         if (i - 1 > list->count()) continue;

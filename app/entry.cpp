@@ -10,6 +10,7 @@
 #include "app/audio_module.h"
 #include "app/bind_failure.h"
 #include "app/desktop_identity.h"
+#include "app/device_scan.h"
 #include "app/file_locations.h"
 #include "app/launch.h"
 #include "app/memory_module.h"
@@ -72,6 +73,8 @@ int runWindow(int /*argc*/, char** argv) {
     const std::string& runDir = fixRunDirectory();
     audio::bass::setModulePath(files.moduleFile);
     audio::bass::setFailureReporter(reportBindFailure);
+    // The module is written, loaded and asked for its devices while the window is built.
+    startDeviceScan(files);
     setDesktopIdentity(runDir);
 
     hotkeys::createHotkeyTable();

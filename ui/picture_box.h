@@ -29,10 +29,14 @@ class PictureBox : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    // Starts decoding a still picture on a worker, unless that is done or under way.
+    void decodeAhead();
+
     struct Private;
     Private* d;
 };

@@ -1,70 +1,91 @@
-// Start-up time: from process start to the window being shown (mapped and viewable), median
-// of N runs, for the soundboard and for a minimal Qt 6 window program, side by side; and for a
-// reference build of the soundboard when one is given.
-//   startup_time <soundboard> <minimal_qt_window> [runs] [reference-soundboard]
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+// Start-up time: from process start to the first frame painted, seen through X events, for
+// each program given against a minimal Qt 6 window program, side by side: N interleaved runs
+// each, median and p99, and each median's ratio to the minimal window's.
+//   startup_time [--runs N] <minimal_qt_window> [--first] <label>=<program> ...
+// A program marked --first is timed at its first start: the module file in its folder is
+// removed before each of its runs, so it must be alone in a folder of its own. Each program
+// given twice, once plain and once --first (from another folder), gives both start-ups.
+#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/support/x11_client.h"
-
-extern char** environ;
+#include "bench/app/first_frame.h"
 
 namespace {
 
-double timeToWindow(testsupport::X11Client& x, const char* program, const char* name) {
-    pid_t pid;
-    char* argv[] = {const_cast<char*>(program), nullptr};
-    const auto start = std::chrono::steady_clock::now();
-    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) return -1;
-    double ms = -1;
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-        if (x.findWindow(name, 0)) {
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    return ms;
+struct Case {
+    std::string label;
+    std::string program;
+    bool firstStart;
+    std::vector<double> frame, mapped;
+};
+
+std::string folderOf(const std::string& program) {
+    const std::size_t slash = program.rfind('/');
+    return slash == std::string::npos ? "." : program.substr(0, slash);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+void runOnce(bench::FirstFrameWatcher& watcher, Case& c) {
+    if (c.firstStart) unlink((folderOf(c.program) + "/.bass.so").c_str());
+    const bench::StartTimes t =
+        watcher.measure([&] { return bench::spawnProgram(c.program.c_str()); });
+    c.frame.push_back(t.firstFrame);
+    c.mapped.push_back(t.mapped);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return std::fprintf(stderr, "usage: %s soundboard minimal [runs]\n", argv[0]), 2;
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 10;
-    const char* reference = argc > 4 ? argv[4] : nullptr;
-    testsupport::X11Client x;
-    if (!x.ok()) return std::fprintf(stderr, "no X display\n"), 2;
-    timeToWindow(x, argv[1], "YY主持");  // warm the page cache and the module file
-    if (reference) timeToWindow(x, reference, "YY主持");
-    std::vector<double> board, minimal, referenceBoard;
-    for (int i = 0; i < runs; ++i) {  // interleaved, so load changes hit all alike
-        board.push_back(timeToWindow(x, argv[1], "YY主持"));
-        minimal.push_back(timeToWindow(x, argv[2], "minimal window"));
-        if (reference) referenceBoard.push_back(timeToWindow(x, reference, "YY主持"));
+    int runs = 20;
+    const char* minimal = nullptr;
+    std::vector<Case> cases;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool first = arg == "--first";
+        if (arg == "--runs" && i + 1 < argc) {
+            runs = std::atoi(argv[++i]);
+        } else if (first && i + 1 < argc) {
+            const char* spec = argv[++i];
+            const char* equals = std::strchr(spec, '=');
+            if (!equals) return std::fprintf(stderr, "%s: want label=program\n", spec), 2;
+            cases.push_back({std::string(spec, equals), equals + 1, true, {}, {}});
+        } else if (!minimal) {
+            minimal = argv[i];
+        } else if (const char* spec = argv[i]; std::strchr(spec, '=')) {
+            const char* equals = std::strchr(spec, '=');
+            cases.push_back({std::string(spec, equals), equals + 1, false, {}, {}});
+        } else {
+            return std::fprintf(stderr, "%s: want label=program\n", argv[i]), 2;
+        }
     }
-    const double a = median(board), b = median(minimal);
-    std::printf(
-        "start to window shown, median of %d: soundboard %.1f ms, minimal Qt window "
-        "%.1f ms, ratio %.2f\n",
-        runs, a, b, a / b);
-    if (reference) std::printf("reference %s: %.1f ms\n", reference, median(referenceBoard));
+    if (!minimal || cases.empty())
+        return std::fprintf(stderr, "usage: %s [--runs N] minimal [--first] label=program ...\n",
+                            argv[0]),
+               2;
+    cases.push_back({"minimal Qt window", minimal, false, {}, {}});
+    bench::FirstFrameWatcher watcher;
+    if (!watcher.ok()) return std::fprintf(stderr, "no X display with Damage\n"), 2;
+    for (Case& c : cases) runOnce(watcher, c);  // warm the page cache and the module files
+    for (Case& c : cases) c.frame.clear(), c.mapped.clear();
+    // Interleaved, so load changes hit all alike, and in turns rotated by one each round: the
+    // start right after another is slower, whichever program it is.
+    for (int i = 0; i < runs; ++i)
+        for (std::size_t k = 0; k < cases.size(); ++k)
+            runOnce(watcher, cases[(k + std::size_t(i)) % cases.size()]);
+
+    const bench::Summary reference = bench::summarize(cases.back().frame);
+    std::printf("start to first frame painted, %d runs each (ms)\n", runs);
+    std::printf("%-24s %9s %9s %13s %12s %7s\n", "", "median", "p99", "mapped (med)", "ratio (med)",
+                "failed");
+    for (const Case& c : cases) {
+        const bench::Summary frame = bench::summarize(c.frame);
+        const bench::Summary mapped = bench::summarize(c.mapped);
+        std::printf("%-24s %9.1f %9.1f %13.1f %12.2f %7d\n", c.label.c_str(), frame.median,
+                    frame.p99, mapped.median, frame.median / reference.median, frame.failed);
+    }
     return 0;
 }
