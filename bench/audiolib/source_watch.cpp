@@ -117,7 +117,7 @@ void SourceWatch::onRead(pa_stream* s, std::size_t, void* self) {
 
 void SourceWatch::seen(const float* x, std::size_t n, std::uint64_t now) {
     bool loud = false;
-    for (std::size_t i = 0; i < n && !loud; ++i) loud = std::fabs(x[i]) > 0.05f;
+    for (std::size_t i = 0; i < n && !loud; ++i) loud = std::fabs(x[i]) > threshold_;
     if (!loud) return;
     lastLoudNs_.store(now);
     if (armed_.exchange(false)) arrivedNs_.store(now);

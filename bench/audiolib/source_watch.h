@@ -22,7 +22,9 @@ std::uint64_t steadyNs();
 // minimum fragment).
 class SourceWatch {
   public:
-    SourceWatch() = default;
+    // `threshold`: the smallest magnitude that counts as sound (a null sink's monitor is exact
+    // zeros while nothing plays, so any small value finds a clip's first samples).
+    explicit SourceWatch(float threshold = 0.05f) : threshold_(threshold) {}
     ~SourceWatch();
     SourceWatch(const SourceWatch&) = delete;
     SourceWatch& operator=(const SourceWatch&) = delete;
@@ -40,6 +42,7 @@ class SourceWatch {
     static void onRead(pa_stream* s, std::size_t, void* self);
     void seen(const float* x, std::size_t n, std::uint64_t now);
 
+    const float threshold_;
     pid_t child_ = -1;
     std::thread reader_;
     pa_threaded_mainloop* loop_ = nullptr;

@@ -6,6 +6,11 @@
 //                                      p99 and worst over N presses of F9 (default 200).
 //   program_hotkey_latency --taps N    tap detection: N taps of F5 (default 50) for each of
 //                                      2, 5, 12 and 50 ms at random phases; plays / taps.
+//   program_hotkey_latency --monitor N key press to arrival at the default sink's monitor,
+//                                      with the program's own audio library: N presses of F9
+//                                      (按钮54), each stopped with the stop key, beside the
+//                                      request "play 54" on the control socket (the same clip
+//                                      and output without the key path).
 // Needs an X display; SB_BUILD_DIR is the build directory (default build).
 
 #include <X11/Xlib.h>
@@ -27,7 +32,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/audiolib/source_watch.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/unix_socket.h"
 #include "tests/support/x11_client.h"
 
 using Clock = std::chrono::steady_clock;
@@ -138,7 +145,84 @@ bool taps(const Build& build, testsupport::X11Client& x, int count) {
 
 }  // namespace
 
+// Key press and socket request to the first loud sample at the default sink's monitor, taking
+// turns press by press so that both see the same machine.
+bool arrival(testsupport::X11Client& x, int presses) {
+    char runtimePattern[] = "/tmp/sb-hotkey-bench-XXXXXX";
+    const std::string runtime = mkdtemp(runtimePattern);
+    testsupport::ProgramRunner run;
+    if (!run.start({{"XDG_RUNTIME_DIR", runtime}}) || !x.findWindow("YY主持", 15000)) {
+        std::fprintf(stderr, "the program did not come up:\n%s", run.stderrText().c_str());
+        return false;
+    }
+    // The clip's first samples, not its first loud ones: 按钮54 opens with 65 ms below
+    // -26 dBFS. Its first sample that is not zero comes 6.6 ms in (291 frames at 44.1 kHz), and
+    // that is part of every figure below.
+    bench::SourceWatch monitor(1e-6f);
+    if (!monitor.startPulse("test_sink_a.monitor")) {
+        std::fprintf(stderr, "cannot record test_sink_a.monitor\n");
+        return false;
+    }
+    std::this_thread::sleep_for(1s);
+    Display* display = x.display();
+    const KeyCode f9 = XKeysymToKeycode(display, XK_F9);
+    const KeyCode pause = XKeysymToKeycode(display, XK_Pause);
+    auto tap = [display](KeyCode key) {
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+        XFlush(display);
+        std::this_thread::sleep_for(25ms);
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
+        XFlush(display);
+    };
+    const std::string socket = runtime + "/soundboard.socket";
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> restUs(20000, 60000);
+    std::vector<double> byKey, byRequest;
+    int missedKey = 0, missedRequest = 0;
+    for (int i = 0; i < 2 * presses; ++i) {
+        const bool key = i % 2 == 0;
+        for (int wait = 0; wait < 300 && !monitor.quietFor(150); ++wait)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(std::chrono::microseconds(restUs(random)));
+        monitor.arm();
+        const std::uint64_t begun = bench::steadyNs();
+        int fd = -1;
+        if (key) {
+            XTestFakeKeyEvent(display, f9, True, CurrentTime);
+            XFlush(display);
+        } else if ((fd = testsupport::connectUnixSocket(socket)) >= 0) {
+            (void)!write(fd, "play 54\n", 8);
+        }
+        while (monitor.arrivedNs() == 0 && bench::steadyNs() - begun < 1'000'000'000ULL)
+            std::this_thread::sleep_for(100us);
+        const std::uint64_t arrived = monitor.arrivedNs();
+        if (arrived != 0)
+            (key ? byKey : byRequest).push_back(double(arrived - begun) / 1e6);
+        else
+            ++(key ? missedKey : missedRequest);
+        if (key) {
+            XTestFakeKeyEvent(display, f9, False, CurrentTime);
+            XFlush(display);
+        }
+        if (fd >= 0) close(fd);
+        tap(pause);  // the stop key
+    }
+    run.kill();
+    std::string cleanup = "rm -rf '" + runtime + "'";
+    (void)!std::system(cleanup.c_str());
+    bench::printPercentiles("F9 press (XTest) -> sink monitor", byKey, missedKey);
+    bench::printPercentiles("\"play 54\" on the socket -> sink monitor (ref.)", byRequest,
+                            missedRequest);
+    return !byKey.empty();
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--monitor") == 0) {
+        testsupport::X11Client x;
+        if (!x.ok()) return std::fprintf(stderr, "program_hotkey_latency: needs DISPLAY\n"), 1;
+        std::printf("arrival at the default sink's monitor, program's own audio library\n");
+        return arrival(x, argc > 2 ? std::atoi(argv[2]) : 200) ? 0 : 1;
+    }
     const bool tapMode = argc > 1 && std::strcmp(argv[1], "--taps") == 0;
     const int count =
         tapMode ? (argc > 2 ? std::atoi(argv[2]) : 50) : (argc > 1 ? std::atoi(argv[1]) : 200);
