@@ -6,6 +6,8 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -54,9 +56,23 @@ Window search(Display* d, Window parent, const std::string& needle) {
     return found;
 }
 
+// The program's windows come and go while a test walks the tree: a window that vanished between
+// XQueryTree and the next request is a BadWindow, which Xlib's default handler turns into an
+// exit of the test. The request then just fails, as each caller expects; any other error still
+// ends the test, named on stderr.
+int ignoreVanishedWindows(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow) return 0;
+    char text[256];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error: %s (request %d)\n", text, int(error->request_code));
+    std::abort();
+}
+
 }  // namespace
 
-X11Client::X11Client() : display_(XOpenDisplay(nullptr)) {}
+X11Client::X11Client() : display_(XOpenDisplay(nullptr)) {
+    XSetErrorHandler(ignoreVanishedWindows);
+}
 
 X11Client::~X11Client() {
     if (display_) XCloseDisplay(display_);
