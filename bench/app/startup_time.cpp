@@ -49,15 +49,15 @@ int main(int argc, char** argv) {
         if (arg == "--runs" && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
         } else if (first && i + 1 < argc) {
-            const char* spec = argv[++i];
-            const char* equals = std::strchr(spec, '=');
-            if (!equals) return std::fprintf(stderr, "%s: want label=program\n", spec), 2;
-            cases.push_back({std::string(spec, equals), equals + 1, true, {}, {}});
+            const char* labelled = argv[++i];
+            const char* equals = std::strchr(labelled, '=');
+            if (!equals) return std::fprintf(stderr, "%s: want label=program\n", labelled), 2;
+            cases.push_back({std::string(labelled, equals), equals + 1, true, {}, {}});
         } else if (!minimal) {
             minimal = argv[i];
-        } else if (const char* spec = argv[i]; std::strchr(spec, '=')) {
-            const char* equals = std::strchr(spec, '=');
-            cases.push_back({std::string(spec, equals), equals + 1, false, {}, {}});
+        } else if (const char* labelled = argv[i]; std::strchr(labelled, '=')) {
+            const char* equals = std::strchr(labelled, '=');
+            cases.push_back({std::string(labelled, equals), equals + 1, false, {}, {}});
         } else {
             return std::fprintf(stderr, "%s: want label=program\n", argv[i]), 2;
         }

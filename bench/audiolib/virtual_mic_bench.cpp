@@ -67,8 +67,8 @@ class ToneSource {
             pa_threaded_mainloop_wait(loop_);
         bool ok = pa_context_get_state(context_) == PA_CONTEXT_READY;
         if (ok) {
-            pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 1};
-            stream_ = pa_stream_new(context_, "tone", &spec, nullptr);
+            pa_sample_spec monoFloat{PA_SAMPLE_FLOAT32NE, kRate, 1};
+            stream_ = pa_stream_new(context_, "tone", &monoFloat, nullptr);
             pa_stream_set_write_callback(
                 stream_,
                 [](pa_stream*, std::size_t bytes, void* self) {
