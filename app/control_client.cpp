@@ -25,18 +25,6 @@ bool isOwnPrivateDirectory(const std::string& path) {
            (st.st_mode & 077) == 0;
 }
 
-int connectTo(const std::string& path) {
-    sockaddr_un address;
-    if (!fillSocketAddress(path, address)) return -1;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 }  // namespace
 
 bool fillSocketAddress(const std::string& path, sockaddr_un& address) {
@@ -81,7 +69,7 @@ ControlReply sendControlRequest(const std::string& socketPath, std::string_view 
                    .count()));
     };
     ControlReply result;
-    const int fd = connectTo(socketPath);
+    const int fd = connectToSocket(socketPath);
     if (fd < 0) return result;
     result.connected = true;
     std::string line(request);
@@ -105,6 +93,18 @@ ControlReply sendControlRequest(const std::string& socketPath, std::string_view 
     const std::size_t end = reply.find('\n');
     if (end != std::string::npos) result.line = reply.substr(0, end);
     return result;
+}
+
+int connectToSocket(const std::string& path) {
+    sockaddr_un address;
+    if (!fillSocketAddress(path, address)) return -1;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace app

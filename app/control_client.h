@@ -30,6 +30,8 @@ struct ControlReply {
 ControlReply sendControlRequest(const std::string& socketPath, std::string_view request,
                                 int timeoutMs);
 
+// A connected stream socket to `path`; -1 when nobody listens there or the path does not fit.
+int connectToSocket(const std::string& path);
 // The socket address of `path`; false when the path does not fit.
 bool fillSocketAddress(const std::string& path, sockaddr_un& address);
 // Writes all of `data` to the socket `fd` (no SIGPIPE); false when it could not.

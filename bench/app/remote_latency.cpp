@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/control_client.h"
 #include "tests/support/program_runner.h"
-#include "tests/support/unix_socket.h"
 #include "tests/support/x11_client.h"
 #include "ui/clip_buttons.h"
 
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     measure(
         watch, runs,
         [&] {
-            fd = testsupport::connectUnixSocket(socket);
+            fd = app::connectToSocket(socket);
             if (fd >= 0) (void)!write(fd, "play 3\n", 7);
         },
         [&] {

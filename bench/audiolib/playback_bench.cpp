@@ -35,6 +35,7 @@
 #include "bass.h"
 #include "bench/audiolib/mpg123_cpu.h"
 #include "bench/audiolib/source_watch.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -87,12 +88,7 @@ struct Figures {
 
 // Whether the server reports the sink suspended.
 bool suspended(const std::string& sinkName) {
-    FILE* p = popen("LC_ALL=C pactl list short sinks", "r");
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (p) pclose(p);
+    const std::string out = testsupport::shellOutput("LC_ALL=C pactl list short sinks");
     std::size_t at = out.find("\t" + sinkName + "\t");
     return at != std::string::npos &&
            out.substr(at, out.find('\n', at) - at).find("SUSPENDED") != std::string::npos;
@@ -172,12 +168,7 @@ int main(int argc, char** argv) {
     // The sink's own name, for its monitor.
     std::string sinkName;
     {
-        FILE* p = popen("LC_ALL=C pactl list sinks", "r");
-        std::string out;
-        char buf[4096];
-        std::size_t n;
-        while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        if (p) pclose(p);
+        const std::string out = testsupport::shellOutput("LC_ALL=C pactl list sinks");
         std::size_t at = out.find(std::string("Description: ") + deviceName + "\n");
         std::size_t name = at == std::string::npos ? at : out.rfind("Name: ", at);
         if (name != std::string::npos)

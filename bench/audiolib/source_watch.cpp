@@ -49,21 +49,7 @@ bool SourceWatch::startCommand(const std::string& command) {
 }
 
 bool SourceWatch::startPulse(const std::string& source) {
-    loop_ = pa_threaded_mainloop_new();
-    pa_threaded_mainloop_start(loop_);
-    pa_threaded_mainloop_lock(loop_);
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "source watch");
-    pa_context_set_state_callback(
-        context_,
-        [](pa_context*, void* l) {
-            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
-        },
-        loop_);
-    pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
-    while (PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) &&
-           pa_context_get_state(context_) != PA_CONTEXT_READY)
-        pa_threaded_mainloop_wait(loop_);
-    bool ok = pa_context_get_state(context_) == PA_CONTEXT_READY;
+    bool ok = connectPulse("source watch", loop_, context_);
     if (ok) {
         pa_sample_spec monoFloat{PA_SAMPLE_FLOAT32NE, 48000, 1};
         stream_ = pa_stream_new(context_, "source watch", &monoFloat, nullptr);
@@ -85,14 +71,7 @@ SourceWatch::~SourceWatch() {
         waitpid(child_, nullptr, 0);
     }
     if (reader_.joinable()) reader_.join();
-    if (!loop_) return;
-    pa_threaded_mainloop_stop(loop_);
-    if (stream_) pa_stream_unref(stream_);
-    if (context_) {
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-    }
-    pa_threaded_mainloop_free(loop_);
+    closePulse(loop_, context_, stream_);
 }
 
 void SourceWatch::arm() {
@@ -121,6 +100,35 @@ void SourceWatch::seen(const float* x, std::size_t n, std::uint64_t now) {
     if (!loud) return;
     lastLoudNs_.store(now);
     if (armed_.exchange(false)) arrivedNs_.store(now);
+}
+
+bool connectPulse(const char* name, pa_threaded_mainloop*& loop, pa_context*& context) {
+    loop = pa_threaded_mainloop_new();
+    pa_threaded_mainloop_start(loop);
+    pa_threaded_mainloop_lock(loop);
+    context = pa_context_new(pa_threaded_mainloop_get_api(loop), name);
+    pa_context_set_state_callback(
+        context,
+        [](pa_context*, void* l) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
+        },
+        loop);
+    pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+    while (PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) &&
+           pa_context_get_state(context) != PA_CONTEXT_READY)
+        pa_threaded_mainloop_wait(loop);
+    return pa_context_get_state(context) == PA_CONTEXT_READY;
+}
+
+void closePulse(pa_threaded_mainloop* loop, pa_context* context, pa_stream* stream) {
+    if (!loop) return;
+    pa_threaded_mainloop_stop(loop);
+    if (stream) pa_stream_unref(stream);
+    if (context) {
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+    pa_threaded_mainloop_free(loop);
 }
 
 void printPercentiles(const char* what, std::vector<double> v, int missed) {

@@ -53,6 +53,12 @@ class SourceWatch {
     std::atomic<std::uint64_t> lastLoudNs_{0};
 };
 
+// A threaded main loop and a context connected to the default server, for a benchmark's own
+// streams. Returns with the loop locked, also when the connection failed (false).
+bool connectPulse(const char* name, pa_threaded_mainloop*& loop, pa_context*& context);
+// Stops the loop and lets go of `stream` (if any), the context and the loop.
+void closePulse(pa_threaded_mainloop* loop, pa_context* context, pa_stream* stream);
+
 // One line: n, p50, p90, p99 and max of `v` (in ms), and how many were missed.
 void printPercentiles(const char* what, std::vector<double> v, int missed);
 

@@ -28,6 +28,7 @@
 #include "audiolib/internal_api.h"
 #include "bass.h"
 #include "bench/audiolib/source_watch.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -36,36 +37,12 @@ constexpr int kRate = 48000;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-std::string output(const char* command) {
-    FILE* p = popen(command, "r");
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (p) pclose(p);
-    return out;
-}
-
 // A steady playback stream on a sink that plays silence until switched to a 1 kHz tone; the
 // switch writes over what is queued, as a voice starting on a microphone would be heard.
 class ToneSource {
   public:
     bool start(const std::string& sink) {
-        loop_ = pa_threaded_mainloop_new();
-        pa_threaded_mainloop_start(loop_);
-        pa_threaded_mainloop_lock(loop_);
-        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "tone source");
-        pa_context_set_state_callback(
-            context_,
-            [](pa_context*, void* l) {
-                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
-            },
-            loop_);
-        pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
-        while (PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) &&
-               pa_context_get_state(context_) != PA_CONTEXT_READY)
-            pa_threaded_mainloop_wait(loop_);
-        bool ok = pa_context_get_state(context_) == PA_CONTEXT_READY;
+        bool ok = bench::connectPulse("tone source", loop_, context_);
         if (ok) {
             pa_sample_spec monoFloat{PA_SAMPLE_FLOAT32NE, kRate, 1};
             stream_ = pa_stream_new(context_, "tone", &monoFloat, nullptr);
@@ -86,16 +63,7 @@ class ToneSource {
         sleepMs(300);
         return ok;
     }
-    ~ToneSource() {
-        if (!loop_) return;
-        pa_threaded_mainloop_stop(loop_);
-        if (stream_) pa_stream_unref(stream_);
-        if (context_) {
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-        }
-        pa_threaded_mainloop_free(loop_);
-    }
+    ~ToneSource() { bench::closePulse(loop_, context_, stream_); }
     void set(bool on) {
         pa_threaded_mainloop_lock(loop_);
         on_ = on;
@@ -212,7 +180,8 @@ int main(int argc, char** argv) {
     std::printf("device period %d frames at %d Hz = %.2f ms; recorded with %s\n", period, rate,
                 periodMs,
                 pwRecord ? "pw-record, 64-frame node latency" : "libpulse, 1 ms fragments");
-    const std::string modules = output("pactl list short modules | grep module-loopback | cut -f3");
+    const std::string modules =
+        testsupport::shellOutput("pactl list short modules | grep module-loopback | cut -f3");
     std::printf("voice loopback: %s", modules.empty() ? "none\n" : modules.c_str());
 
     bench::SourceWatch call, speakerMonitor, microphoneMonitor;

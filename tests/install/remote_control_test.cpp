@@ -19,12 +19,12 @@
 #include <random>
 #include <thread>
 
+#include "app/control_client.h"
 #include "tests/install/process.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/test_base.h"
-#include "tests/support/unix_socket.h"
 #include "tests/support/x11_client.h"
 
 using namespace std::chrono_literals;
@@ -201,7 +201,7 @@ TEST_F(RemoteControl, GarbageAndHangUpsLeaveItPlayingAndAnswering) {
             c = char(random());
             if (!lineEnds && c == '\n') c = 'x';
         }
-        const int fd = testsupport::connectUnixSocket(socketPath());
+        const int fd = app::connectToSocket(socketPath());
         ASSERT_GE(fd, 0);
         for (size_t sent = 0; sent < garbage.size();) {
             const ssize_t n = send(fd, garbage.data() + sent, garbage.size() - sent, MSG_NOSIGNAL);
@@ -212,7 +212,7 @@ TEST_F(RemoteControl, GarbageAndHangUpsLeaveItPlayingAndAnswering) {
     }
     // Hang-ups in the middle of a request, with and without a word of it sent.
     for (const std::string& part : {std::string("pla"), std::string("\xff\xfe"), std::string()}) {
-        const int fd = testsupport::connectUnixSocket(socketPath());
+        const int fd = app::connectToSocket(socketPath());
         ASSERT_GE(fd, 0);
         if (!part.empty()) send(fd, part.data(), part.size(), MSG_NOSIGNAL);
         close(fd);

@@ -17,8 +17,8 @@
 #include <cstring>
 #include <thread>
 
+#include "app/control_client.h"
 #include "tests/install/process.h"
-#include "tests/support/unix_socket.h"
 
 using app::SingleInstance;
 using installtest::TempDir;
@@ -52,7 +52,7 @@ auto whileServing(Fn client) {
 
 // Sends raw bytes (no line end added) and reads until the peer closes.
 std::string talk(const std::string& path, const std::string& bytes) {
-    const int fd = testsupport::connectUnixSocket(path);
+    const int fd = app::connectToSocket(path);
     if (fd < 0) return "<no connection>";
     send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     std::string reply;
@@ -116,7 +116,7 @@ TEST_F(Instance, RequestsAreBoundedLines) {
     for (const Row& row : rows) {
         EXPECT_EQ(whileServing([&] {
                       // Half-close so that a request without a line end is complete.
-                      const int fd = testsupport::connectUnixSocket(first->socketPath());
+                      const int fd = app::connectToSocket(first->socketPath());
                       send(fd, row.sent.data(), row.sent.size(), MSG_NOSIGNAL);
                       if (row.sent.size() < app::kMaxRequestBytes) shutdown(fd, SHUT_WR);
                       std::string reply;
@@ -133,7 +133,7 @@ TEST_F(Instance, RequestsAreBoundedLines) {
 }
 
 TEST_F(Instance, SilentPeerIsDroppedAndOthersAreStillServed) {
-    const int silent = testsupport::connectUnixSocket(first->socketPath());
+    const int silent = app::connectToSocket(first->socketPath());
     ASSERT_GE(silent, 0);
     SingleInstance second(dir.path);
     EXPECT_EQ(whileServing([&] { return second.send("show", 2000); }), "ok");
