@@ -1,6 +1,10 @@
 #pragma once
 // A label without a background of its own: what lies beneath shows through around its text.
+// Plain text is laid out once and kept as a transparent image: the contact banner moves its
+// label every 50 ms, and laying its text out again for each step cost a third of the idle
+// program's painting.
 
+#include <QImage>
 #include <QLabel>
 
 namespace ui {
@@ -15,6 +19,32 @@ class TransparentLabel : public QLabel {
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    // Everything the label's own painting of plain text depends on.
+    struct TextLook {
+        QString text;
+        QSize size;
+        qreal pixelRatio = 0;
+        QFont font;
+        QPalette palette;
+        bool enabled = false;
+        Qt::Alignment alignment;
+        bool wordWrap = false;
+        int indent = 0;
+        int margin = 0;
+        QMargins contents;
+        bool operator==(const TextLook&) const = default;
+    };
+    bool paintsPlainText() const;
+    TextLook currentLook() const;
+    void cacheText();
+
+    TextLook cachedLook_;
+    QImage cachedText_;
+    bool renderingCache_ = false;
+    bool cacheQueued_ = false;
 };
 
 }  // namespace ui
