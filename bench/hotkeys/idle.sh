@@ -6,10 +6,13 @@
 # polls on the clock every 10 ms, each with the recording audio library (no audio output) and
 # with the program's own audio library on a null sink; then a minimal Qt program that runs
 # only a precise 10 ms timer.
-# Columns: wake-ups/s (context switches) of all threads, of the GUI thread alone (the kernel's
-# per-thread counters, as the end-to-end test counts them), of the audio library's threads, of
-# all threads but the audio library's, and CPU as % of one core; all but the GUI column from
-# perf stat per thread, which also counts the short-lived banner and hotkey threads.
+# Columns: wake-ups/s of all threads (context switches in which a thread gave up the processor
+# to wait: for its timer, its socket, its lock), the GUI thread's context switches (the kernel's
+# per-thread counters, as the end-to-end test counts them), the audio library's wake-ups, the
+# wake-ups of all threads but the audio library's, preemptions/s (context switches of a thread
+# that was still running: mostly the X server, woken by our paint requests, taking the processor
+# from us), and CPU as % of one core. All but the GUI column come from perf stat per thread,
+# which also counts the short-lived banner and hotkey threads.
 # Starts its own X server and audio server (SB_BENCH_DISPLAY picks the display number).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -57,7 +60,10 @@ measure() {  # label program audio(recording|embedded|none)
     fi
     sleep 3
     # perf over seconds + 1; the per-thread counters over the middle `seconds` of that.
-    perf stat --per-thread -x, -e context-switches,task-clock -p "$pid" -- \
+    # A switch away from a thread that is still runnable: preempted (state 256, "R+") or
+    # switched out before it slept (0).
+    perf stat --per-thread -x, -e context-switches,task-clock \
+        -e sched:sched_switch --filter 'prev_state == 0 || prev_state == 256' -p "$pid" -- \
         sleep $((seconds + 1)) 2>"$dir/perf" &
     perf=$!
     sleep 0.5
@@ -81,17 +87,20 @@ measure() {  # label program audio(recording|embedded|none)
         $2 ~ /^[0-9.]+$/ {
             comm = $1; sub(/-[0-9]+$/, "", comm)
             if ($4 == "context-switches") { all += $2; if (comm ~ pattern) audio += $2 }
+            if ($4 == "sched:sched_switch") { pre += $2; if (comm ~ pattern) audioPre += $2 }
             if ($4 == "task-clock") cpu += $2
         }
         END {
             t = s + 1
-            printf "%-44s %9.1f %9.1f %9.1f %9.1f %8.2f %%\n", label, all / t, gui / s,
-                   audio / t, (all - audio) / t, cpu / (10 * t)   # msec over t s, % of a core
+            wake = all - pre; audioWake = audio - audioPre
+            printf "%-44s %9.1f %9.1f %9.1f %9.1f %9.1f %8.2f %%\n", label, wake / t, gui / s,
+                   audioWake / t, (wake - audioWake) / t, pre / t,
+                   cpu / (10 * t)   # msec over t s, % of a core
         }' "$dir/perf"
 }
 
-printf '%-44s %9s %9s %9s %9s %10s\n' "idle for ${seconds} s after 3 s" "all/s" "GUI/s" \
-    "audio/s" "no-audio/s" "CPU"
+printf '%-44s %9s %9s %9s %9s %9s %10s\n' "idle for ${seconds} s after 3 s" "wake-ups/s" \
+    "GUI sw./s" "audio/s" "no-audio/s" "preempt/s" "CPU"
 measure "program, recording audio library" "$build/soundboard" recording
 measure "ref.: clock polls, recording audio library" "$build/bench/soundboard_clock_poll" recording
 measure "program, own audio library (null sink)" "$build/soundboard" embedded
