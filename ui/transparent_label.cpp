@@ -21,13 +21,14 @@ bool TransparentLabel::paintsPlainText() const {
 }
 
 TransparentLabel::TextLook TransparentLabel::currentLook() const {
-    return {text(),    size(),      devicePixelRatio(), font(),   palette(),         isEnabled(),
-            alignment(), wordWrap(), indent(),           margin(), contentsMargins()};
+    return {text(),      textFormat(), size(),   devicePixelRatio(), font(),
+            palette(),   isEnabled(),  alignment(), wordWrap(),      indent(),
+            margin(),    contentsMargins()};
 }
 
 void TransparentLabel::paintEvent(QPaintEvent* event) {
-    if (!renderingCache_ && paintsPlainText() && !cachedText_.isNull() &&
-        currentLook() == cachedLook_) {
+    // The image is only made of plain text, and the look holds all that decides that.
+    if (!renderingCache_ && !cachedText_.isNull() && currentLook() == cachedLook_) {
         QPainter painter(this);
         painter.drawImage(QPoint(0, 0), cachedText_);
         return;

@@ -25,6 +25,7 @@ class TransparentLabel : public QLabel {
     // Everything the label's own painting of plain text depends on.
     struct TextLook {
         QString text;
+        Qt::TextFormat format = Qt::AutoText;
         QSize size;
         qreal pixelRatio = 0;
         QFont font;

@@ -111,6 +111,13 @@ TEST(TransparentLabel, PaintsWhatAPlainLabelPaints) {
         {"disabled", volumeCaption, [](QLabel& l) { l.setEnabled(false); }},
         {"rich text", banner, [](QLabel& l) { l.setText(QStringLiteral("<b>bold</b> and <i>not</i>")); }},
         {"emptied", banner, [](QLabel& l) { l.clear(); }},
+        {"markup shown as text, then as markup",
+         [](QLabel& l) {
+             banner(l);
+             l.setTextFormat(Qt::PlainText);
+             l.setText(QStringLiteral("<b>bold</b> and <i>not</i>"));
+         },
+         [](QLabel& l) { l.setTextFormat(Qt::RichText); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
