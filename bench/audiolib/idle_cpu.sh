@@ -3,12 +3,15 @@
 # minimal Qt program that runs a 10 ms precise timer (bench/audiolib/minimal_qt_timer.cpp):
 # CPU of each, wake-ups per second of the audio library's server thread, and the server's
 # CPU with no client against while the program idles. Starts its own X server and sound
-# server.
-#   bench/audiolib/idle_cpu.sh [build-dir] [seconds] [pulseaudio|pipewire]
+# server. The CPU figures are a few milliseconds a second, where a virtual machine's stolen
+# time lands on whoever happens to run: they are taken over several rounds, both programs
+# measured at the same time in each, and the medians reported.
+#   bench/audiolib/idle_cpu.sh [build-dir] [seconds per round] [pulseaudio|pipewire] [rounds]
 # X display: $SB_BENCH_DISPLAY (default 122).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 seconds=${2:-20}
+rounds=${4:-5}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/sound_server.sh" "${3:-pulseaudio}"
 display=${SB_BENCH_DISPLAY:-122}
@@ -61,20 +64,35 @@ minimal=$!
 xdotool search --sync --onlyvisible --name "YY主持" >/dev/null
 sleep 3
 a0=$(switches $prog audio-server)
-cpu_ms "$seconds" $prog >"$dir/prog" &
-w1=$!
-cpu_ms "$seconds" $minimal >"$dir/minimal" &
-w2=$!
-cpu_ms "$seconds" $server_pids >"$dir/server" &
-wait $w1 $! $w2
+for round in $(seq "$rounds"); do
+    cpu_ms "$seconds" $prog >"$dir/prog" &
+    w1=$!
+    cpu_ms "$seconds" $minimal >"$dir/minimal" &
+    w2=$!
+    cpu_ms "$seconds" $server_pids >"$dir/server" &
+    wait $w1 $! $w2
+    echo "$(cat "$dir/prog") $(cat "$dir/minimal") $(cat "$dir/server")" >>"$dir/rounds"
+done
 a1=$(switches $prog audio-server)
-awk -v p="$(cat "$dir/prog")" -v m="$(cat "$dir/minimal")" -v a=$((a1 - a0)) \
-    -v s="$(cat "$dir/server")" -v alone="$server_alone" -v secs="$seconds" 'BEGIN {
+median() { # column
+    cut -d' ' -f"$1" "$dir/rounds" | sort -g | awk '{v[NR] = $1} END {
+        print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+range() { # column
+    cut -d' ' -f"$1" "$dir/rounds" | sort -g | awk -v w="$seconds" 'NR == 1 {lo = $1} {hi = $1}
+        END { printf "%.3f to %.3f", 100 * lo / (w * 1000), 100 * hi / (w * 1000) }'
+}
+ratios=$(awk '$2 > 0 {print $1 / $2}' "$dir/rounds" | sort -g | awk '{v[NR] = $1} END {
+    print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+awk -v p="$(median 1)" -v m="$(median 2)" -v r="$ratios" -v a=$((a1 - a0)) \
+    -v s="$(median 3)" -v alone="$server_alone" -v secs="$seconds" -v n="$rounds" \
+    -v pr="$(range 1)" -v mr="$(range 2)" 'BEGIN {
     wall = secs * 1000
-    printf "  program, idle                     %7.3f %% of one core\n", 100 * p / wall
-    printf "  minimal Qt program, 10 ms timer   %7.3f %% of one core\n", 100 * m / wall
-    printf "  ratio program / minimal           %7.2f (goal <= 1.2)\n", (m > 0 ? p / m : 0)
-    printf "  audio library server thread       %7.1f wake-ups/s (goal 0)\n", a / secs
+    printf "  medians of %d rounds of %d s\n", n, secs
+    printf "  program, idle                     %7.3f %% of one core (rounds %s)\n", 100 * p / wall, pr
+    printf "  minimal Qt program, 10 ms timer   %7.3f %% of one core (rounds %s)\n", 100 * m / wall, mr
+    printf "  ratio program / minimal           %7.2f (median of the rounds\x27 ratios; goal <= 1.2)\n", r
+    printf "  audio library server thread       %7.1f wake-ups/s (goal 0)\n", a / (secs * n)
     printf "  sound server, no client           %7.3f %% of one core\n", 100 * alone / wall
     printf "  sound server, program idle        %7.3f %% of one core\n", 100 * s / wall
 }'
