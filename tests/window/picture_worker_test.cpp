@@ -101,7 +101,9 @@ TEST(PictureWorker, ABoxGoneOrPaintedWhileDecoding) {
         box->resize(100, 100);
         box->setPicture(jpeg);
         window.show();
-        if (i % 2) EXPECT_EQ(shotOf(*box), expected) << i;
+        if (i % 2) {
+            EXPECT_EQ(shotOf(*box), expected) << i;
+        }
     }
 }
 
