@@ -30,6 +30,8 @@ class TransparentLabel : public QLabel {
         qreal pixelRatio = 0;
         QFont font;
         QPalette palette;
+        QPalette::ColorRole role = QPalette::NoRole;
+        const QStyle* style = nullptr;
         bool enabled = false;
         Qt::Alignment alignment;
         bool wordWrap = false;
