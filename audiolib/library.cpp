@@ -423,7 +423,7 @@ void Library::restoreVirtualMic(std::uint64_t generation) {
             if (generation != micGeneration_ || !micOutput_) return;
             VirtualMicModules made;
             bool created = false;
-            bool voice = false;
+            bool voiceDone = false;  // none wanted, or looped in already
             const bool connected = link.withContext(
                 [&](pa_threaded_mainloop* loop, pa_context* context) {
                     VirtualMicrophone mic(loop, context);
@@ -432,8 +432,8 @@ void Library::restoreVirtualMic(std::uint64_t generation) {
                     // The voice at once when the microphone is listed already, so the sink's
                     // clock is restarted with the loopback attached; and before the clips'
                     // stream is made again, which a suspend would disturb on some servers.
-                    if (micSource_.empty() || mic.usableMicrophone(micSource_))
-                        voice = micSource_.empty() || mic.addVoice(made, micSource_);
+                    voiceDone = micSource_.empty() || (mic.usableMicrophone(micSource_) &&
+                                                       mic.addVoice(made, micSource_));
                     mic.restartSinkClock();
                 },
                 kAskTimeout);
@@ -442,7 +442,7 @@ void Library::restoreVirtualMic(std::uint64_t generation) {
             if (created) {
                 micModules_ = made;
                 micOutput_->chosenSinkMade();
-                if (voice) return;
+                if (voiceDone) return;
                 microphone = micSource_;
                 break;
             }

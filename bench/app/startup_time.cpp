@@ -45,22 +45,19 @@ int main(int argc, char** argv) {
     std::vector<Case> cases;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool first = arg == "--first";
         if (arg == "--runs" && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
-        } else if (first && i + 1 < argc) {
-            const char* labelled = argv[++i];
-            const char* equals = std::strchr(labelled, '=');
-            if (!equals) return std::fprintf(stderr, "%s: want label=program\n", labelled), 2;
-            cases.push_back({std::string(labelled, equals), equals + 1, true, {}, {}});
-        } else if (!minimal) {
-            minimal = argv[i];
-        } else if (const char* labelled = argv[i]; std::strchr(labelled, '=')) {
-            const char* equals = std::strchr(labelled, '=');
-            cases.push_back({std::string(labelled, equals), equals + 1, false, {}, {}});
-        } else {
-            return std::fprintf(stderr, "%s: want label=program\n", argv[i]), 2;
+            continue;
         }
+        const bool first = arg == "--first" && i + 1 < argc;
+        if (!first && !minimal) {
+            minimal = argv[i];
+            continue;
+        }
+        const char* labelled = first ? argv[++i] : argv[i];
+        const char* equals = std::strchr(labelled, '=');
+        if (!equals) return std::fprintf(stderr, "%s: want label=program\n", labelled), 2;
+        cases.push_back({std::string(labelled, equals), equals + 1, first, {}, {}});
     }
     if (!minimal || cases.empty())
         return std::fprintf(stderr, "usage: %s [--runs N] minimal [--first] label=program ...\n",
