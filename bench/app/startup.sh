@@ -4,7 +4,8 @@
 # (no launcher, no window library to load), on a private X server and audio server.
 #   bench/app/startup.sh [build-dir] [runs] [earlier-soundboard]
 # With a third argument, that build of the soundboard (say, of an earlier commit; its window
-# library, if it has one, beside it) is timed in the same run too, as "earlier".
+# library, if it has one, beside it) is timed in the same run too, as "earlier". A second table
+# splits each median into its phases (bench/app/startup_phases.cpp, preloaded into every run).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-20}
@@ -29,4 +30,5 @@ mkdir -p "$state/single"
 cp "$build/bench/soundboard_single_file" "$state/single/soundboard"
 cases+=("one executable=$state/single/soundboard")
 [ -n "$earlier" ] && add earlier "$earlier"
-"$build/bench/startup_time" --runs "$runs" "$build/bench/minimal_qt_window" "${cases[@]}"
+"$build/bench/startup_time" --runs "$runs" --phases "$build/bench/libstartup_phases.so" \
+    "$build/bench/minimal_qt_window" "${cases[@]}"
