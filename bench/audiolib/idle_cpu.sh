@@ -74,16 +74,17 @@ for round in $(seq "$rounds"); do
     echo "$(cat "$dir/prog") $(cat "$dir/minimal") $(cat "$dir/server")" >>"$dir/rounds"
 done
 a1=$(switches $prog audio-server)
+median_of_lines() {
+    sort -g | awk '{v[NR] = $1} END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 median() { # column
-    cut -d' ' -f"$1" "$dir/rounds" | sort -g | awk '{v[NR] = $1} END {
-        print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    cut -d' ' -f"$1" "$dir/rounds" | median_of_lines
 }
 range() { # column
     cut -d' ' -f"$1" "$dir/rounds" | sort -g | awk -v w="$seconds" 'NR == 1 {lo = $1} {hi = $1}
         END { printf "%.3f to %.3f", 100 * lo / (w * 1000), 100 * hi / (w * 1000) }'
 }
-ratios=$(awk '$2 > 0 {print $1 / $2}' "$dir/rounds" | sort -g | awk '{v[NR] = $1} END {
-    print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+ratios=$(awk '$2 > 0 {print $1 / $2}' "$dir/rounds" | median_of_lines)
 awk -v p="$(median 1)" -v m="$(median 2)" -v r="$ratios" -v a=$((a1 - a0)) \
     -v s="$(median 3)" -v alone="$server_alone" -v secs="$seconds" -v n="$rounds" \
     -v pr="$(range 1)" -v mr="$(range 2)" 'BEGIN {
