@@ -27,7 +27,9 @@ echo "== Stream creation + first decoded block"
 
 echo
 echo "== Mixing one playing stream, against mpg123 -s on the same file"
-"$bin/audiolib_mix_bench" "$work/music.mp3" 5
+# Both on one processor: moved between processors mid-run, either side read up to 1.4x its
+# steady cost here, in some runs and not others.
+taskset -c "$(($(nproc) - 1))" "$bin/audiolib_mix_bench" "$work/music.mp3" 5
 
 echo
 echo "== Rate conversion in the library: libsoxr and libsamplerate"
