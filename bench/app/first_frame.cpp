@@ -79,6 +79,8 @@ StartTimes FirstFrameWatcher::measure(const std::function<pid_t()>& start) {
     std::map<Window, Watched> windows;
     StartTimes times;
     const Clock::time_point begin = Clock::now();
+    times.startUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(begin.time_since_epoch()).count();
     const pid_t pid = start();
     if (pid < 0) return times;
     const Clock::time_point deadline = begin + std::chrono::seconds(10);

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace bench {
 struct StartTimes {
     double mapped = -1;      // ms from start to the window's MapNotify
     double firstFrame = -1;  // ms from start to the window being covered by drawing
+    std::int64_t startUs = 0;  // the start itself, in CLOCK_MONOTONIC microseconds
 };
 
 class FirstFrameWatcher {

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include <array>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,21 +41,15 @@ struct Case {
 // Set by --phases: the file that the preloaded library writes its marks to.
 std::string g_phaseFile;
 
-long long monotonicMicroseconds() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // The phases of one run from its marks, or nothing when a mark is missing.
-void readPhases(Case& c, long long spawned) {
-    std::map<std::string, long long> at;
+void readPhases(Case& c, std::int64_t spawned) {
+    std::map<std::string, std::int64_t> at;
     std::ifstream in(g_phaseFile);
     std::string name;
-    long long time = 0;
+    std::int64_t time = 0;
     while (in >> name >> time) at.emplace(name, time);  // the first of each counts
     unlink(g_phaseFile.c_str());
-    long long previous = spawned;
+    std::int64_t previous = spawned;
     std::array<double, kPhases.size() + 1> ms{};
     for (std::size_t i = 0; i < kPhases.size(); ++i) {
         const auto found = at.find(kMarks[i]);
@@ -75,14 +69,11 @@ std::string folderOf(const std::string& program) {
 void runOnce(bench::FirstFrameWatcher& watcher, Case& c) {
     if (c.firstStart) unlink((folderOf(c.program) + "/.bass.so").c_str());
     if (!g_phaseFile.empty()) unlink(g_phaseFile.c_str());
-    long long spawned = 0;
-    const bench::StartTimes t = watcher.measure([&] {
-        spawned = monotonicMicroseconds();
-        return bench::spawnProgram(c.program.c_str());
-    });
+    const bench::StartTimes t =
+        watcher.measure([&] { return bench::spawnProgram(c.program.c_str()); });
     c.frame.push_back(t.firstFrame);
     c.mapped.push_back(t.mapped);
-    if (!g_phaseFile.empty()) readPhases(c, spawned);
+    if (!g_phaseFile.empty()) readPhases(c, t.startUs);
 }
 
 void printPhases(const std::vector<Case>& cases, int runs) {
