@@ -5,6 +5,7 @@
 #include "audiolib/internal_api.h"
 #include "audiolib/library.h"
 #include "audiolib/mixer.h"
+#include "audiolib/server_link.h"
 
 #define SB_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -88,4 +89,9 @@ SB_EXPORT int audiolib_internal_output_info(int* rate, int* channels, int* perio
     if (channels) *channels = c;
     if (periodFrames) *periodFrames = p;
     return 1;
+}
+
+// Internal, for tests: the server thread held up as on a loaded machine.
+SB_EXPORT void audiolib_internal_hold_server_thread(int ms) {
+    audiolib::ServerLink::instance().holdThread(std::chrono::milliseconds(ms));
 }

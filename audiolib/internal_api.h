@@ -13,4 +13,7 @@ void audiolib_internal_set_first_sample_hook(void (*hook)(std::uint32_t handle,
 std::uint64_t audiolib_internal_enumeration_count(void);
 // The open output's rate, channel count and device period in frames; 0 when not initialised.
 int audiolib_internal_output_info(int* rate, int* channels, int* periodFrames);
+// Holds the library's server thread for `ms` milliseconds from its next loop iteration on, as
+// a busy machine would; returns at once.
+void audiolib_internal_hold_server_thread(int ms);
 }

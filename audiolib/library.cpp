@@ -99,7 +99,8 @@ bool Library::init(int device, DWORD freq, int& error) {
             return false;
         }
         int outRate = outputRate(rate, sinkRate);
-        mixer = Mixer::create(OutputFormat{outRate, 2}, PulseOutput::periodFramesFor(outRate));
+        mixer = Mixer::create(OutputFormat{outRate, 2}, PulseOutput::periodFramesFor(outRate),
+                              PulseOutput::historyFramesFor(outRate));
         output = std::make_unique<PulseOutput>(link, sink, *mixer);
     }
     mixer_ = std::move(mixer);
@@ -258,7 +259,11 @@ bool Library::setVolume(DWORD handle, float volume, int& error) {
     auto stream = find(handle, error);
     if (!stream) return false;
     mixer_->setVolume(*stream, std::clamp(volume, 0.0f, 1.0f));
-    if (auto twin = twinOf(handle)) micMixer_->setVolume(*twin, std::clamp(volume, 0.0f, 1.0f));
+    if (output_) output_->volumeChanged(*stream);
+    if (auto twin = twinOf(handle)) {
+        micMixer_->setVolume(*twin, std::clamp(volume, 0.0f, 1.0f));
+        micOutput_->volumeChanged(*twin);
+    }
     error = BASS_OK;
     return true;
 }
@@ -345,7 +350,8 @@ bool Library::openVirtualMic() {
         kAskTimeout);
     if (!created) return false;
     micModules_ = made;
-    micMixer_ = Mixer::create(OutputFormat{kMicRate, 2}, PulseOutput::periodFramesFor(kMicRate));
+    micMixer_ = Mixer::create(OutputFormat{kMicRate, 2}, PulseOutput::periodFramesFor(kMicRate),
+                              PulseOutput::historyFramesFor(kMicRate));
     // Never the default sink in its place: that would play every clip twice to the host.
     micOutput_ = std::make_unique<PulseOutput>(link, kVirtualMicSinkName, *micMixer_, false);
     return true;

@@ -6,19 +6,25 @@
 
 namespace audiolib {
 namespace {
-// The server plays a stream with a latency of (target length - 2 x minimum request) / 2, in
-// PulseAudio's sink and in PipeWire's graph (where it sets the quantum) alike. 256 frames at
-// 48 kHz is the least PipeWire grants a client of its pulse server, and short enough that a
-// play reaches the sink within a few milliseconds. The queue around it is long, since a play
-// or a stop is written over the queue at once and its length costs no latency: it only has
-// to carry the sound across a late wake-up of this thread on a busy machine, and a long
-// minimum request keeps those wake-ups few.
+// The server plays the stream with a latency of one minimum request (the stream asks for
+// early requests), 256 frames at 48 kHz: the least PipeWire grants a client of its pulse
+// server, and short enough that a play reaches the sink within a few milliseconds.
 constexpr int kPeriodFramesAt48k = 256;
-constexpr std::uint32_t kRequestPeriods = 3;
-constexpr std::uint32_t kTargetPeriods = 2 + 2 * kRequestPeriods;  // latency of one period
-// Silence written after the last stream left the mix before the stream is corked: well past
-// anything still queued, so its tail is heard to the end.
-constexpr int kCorkAfterMs = 100;
+// Behind that the queue holds this much decoded sound, refilled a period at a time, so that
+// neither a late wake-up of this thread nor one of the server empties it while a video
+// encoder keeps every core busy (waits of 200 ms and more were seen there). Its depth costs
+// no latency: a play, a stop and a volume change are written over the queue from near the
+// server's read position.
+constexpr int kQueueMs = 400;
+// A play writes this much at once, before it returns; the server thread adds the rest of the
+// queue right after, once this part is on its way to the server.
+constexpr std::uint32_t kFirstWritePeriods = 8;
+// A volume change or a joining stream leaves the queue's first frames as they are: the server
+// may already be reading them.
+constexpr int kRewriteMarginPeriods = 3;
+// Silence written after the last stream left the mix before the stream is corked: once the
+// whole queue is silence, and a little more, so its tail is heard to the end.
+constexpr int kCorkAfterMs = kQueueMs + 100;
 // A play asked for while the server was away sounds when it comes back only if it is recent.
 constexpr auto kLatePlay = std::chrono::seconds(1);
 
@@ -29,6 +35,15 @@ void done(pa_operation* op) {
 
 int PulseOutput::periodFramesFor(int rate) {
     return std::max(1, static_cast<int>(static_cast<long>(rate) * kPeriodFramesAt48k / 48000));
+}
+
+int PulseOutput::queueFramesFor(int rate) {
+    return static_cast<int>(static_cast<long>(rate) * kQueueMs / 1000);
+}
+
+int PulseOutput::historyFramesFor(int rate) {
+    // The queue, and the requests that may be on their way while it is read.
+    return queueFramesFor(rate) + 4 * periodFramesFor(rate);
 }
 
 PulseOutput::PulseOutput(ServerLink& link, std::string sinkName, Mixer& mixer,
@@ -42,14 +57,19 @@ PulseOutput::PulseOutput(ServerLink& link, std::string sinkName, Mixer& mixer,
     sampleFormat_.rate = static_cast<std::uint32_t>(format.rate);
     sampleFormat_.channels = static_cast<std::uint8_t>(format.channels);
     frameBytes_ = pa_frame_size(&sampleFormat_);
-    const std::uint32_t period =
-        static_cast<std::uint32_t>(periodFramesFor(format.rate) * frameBytes_);
+    rate_ = format.rate;
+    periodFrames_ = static_cast<std::size_t>(periodFramesFor(format.rate));
+    queueFrames_ = static_cast<std::size_t>(queueFramesFor(format.rate));
+    const auto period = static_cast<std::uint32_t>(periodFrames_ * frameBytes_);
     attr_.maxlength = static_cast<std::uint32_t>(-1);
-    attr_.tlength = kTargetPeriods * period;
+    attr_.tlength = static_cast<std::uint32_t>(queueFrames_ * frameBytes_);
     attr_.prebuf = 0;  // plays as soon as uncorked; an underrun plays silence, never stalls
-    attr_.minreq = kRequestPeriods * period;
+    attr_.minreq = period;
     attr_.fragsize = static_cast<std::uint32_t>(-1);
+    firstWriteBytes_ = kFirstWritePeriods * period;
     corkAfterBytes_ = static_cast<std::size_t>(format.rate) * frameBytes_ * kCorkAfterMs / 1000;
+    rewrite_.resize(static_cast<std::size_t>(historyFramesFor(format.rate)) *
+                    static_cast<std::size_t>(format.channels));
 
     pa_threaded_mainloop_lock(link_.loop());
     link_.addListener(this);
@@ -65,13 +85,30 @@ void PulseOutput::close() {
         closed_ = true;
         link_.removeListener(this);
         dropStream();
+        if (topUp_) {
+            pa_threaded_mainloop_get_api(link_.loop())->time_free(topUp_);
+            topUp_ = nullptr;
+        }
     }
     pa_threaded_mainloop_unlock(link_.loop());
 }
 
 void PulseOutput::stopped() {
     pa_threaded_mainloop_lock(link_.loop());
-    if (!closed_ && streamReady_ && !corked_) write(attr_.tlength, true);
+    if (!closed_ && streamReady_ && !corked_) {
+        // What is queued goes; the fade and the silence after it are heard at once.
+        flush();
+        startOver();
+    }
+    pa_threaded_mainloop_unlock(link_.loop());
+}
+
+void PulseOutput::volumeChanged(Stream& stream) {
+    pa_threaded_mainloop_lock(link_.loop());
+    if (!closed_ && streamReady_ && !corked_) {
+        const std::size_t frames = rewritableFrames();
+        if (frames > 0) rewrite(mixer_.rewriteVolume(stream, rewrite_.data(), frames));
+    }
     pa_threaded_mainloop_unlock(link_.loop());
 }
 
@@ -86,13 +123,16 @@ void PulseOutput::played(bool alone) {
     if (reopenWhenIdle_ && corked_) reopen();
     if (streamReady_) {
         if (corked_) {
-            // The queue was emptied when the stream was corked: one request's worth starts
-            // the sound, and the server asks this thread's main loop for the rest at once.
-            write(attr_.minreq, true);
+            // The queue was emptied when the stream was corked.
+            startOver();
             cork(false);
         } else if (alone) {
             // Only a tail is queued: start the new sound now rather than behind it.
-            write(attr_.tlength, true);
+            flush();
+            startOver();
+        } else if (mixer_.hasNewStreams()) {
+            // Another sound goes on: the new one joins it near the read position.
+            rewrite(mixer_.rewriteWithNewStreams(rewrite_.data(), rewritableFrames()));
         }
     }
     pa_threaded_mainloop_unlock(link_.loop());
@@ -161,7 +201,8 @@ void PulseOutput::openOn(const char* sink) {
     if (!stream_) return;
     pa_stream_set_state_callback(stream_, &PulseOutput::onState, this);
     pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+    // Early requests: the server's latency is one minimum request, whatever the queue's length.
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_EARLY_REQUESTS);
     // An output that must never sound elsewhere is not moved by the server either (PipeWire
     // places a stream whose sink is missing on the default one).
     if (!fallBackToDefault_ && sink)
@@ -190,6 +231,7 @@ void PulseOutput::dropStream() {
     streamReady_ = false;
     corked_ = true;
     quietBytes_ = 0;
+    mixer_.forgetHistory();
 }
 
 void PulseOutput::onState(pa_stream* s, void* self) {
@@ -200,7 +242,7 @@ void PulseOutput::onState(pa_stream* s, void* self) {
             // Plays that came in while there was no stream sound now, unless they are old.
             out->mixer_.dropPlaysOlderThan(kLatePlay);
             if (out->mixer_.busy()) {
-                out->write(out->attr_.tlength, true);
+                out->startOver();
                 out->cork(false);
             }
             break;
@@ -256,18 +298,74 @@ void PulseOutput::write(std::size_t bytes, bool over) {
         }
         const bool mixed = mixer_.render(static_cast<float*>(data), n / frameBytes_);
         quietBytes_ = mixed ? 0 : quietBytes_ + n;
+        if (first && over) {
+            // The server's read position is where this lands: the clock of the queue.
+            anchorFrames_ = writtenFrames_;
+            anchorTime_ = std::chrono::steady_clock::now();
+        }
         pa_stream_write(stream_, data, n, nullptr, 0,
                         first && over ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE);
+        writtenFrames_ += n / frameBytes_;
         first = false;
         left -= n;
     }
     mixer_.announceStarted();
 }
 
+void PulseOutput::startOver() {
+    write(firstWriteBytes_, true);
+    // The rest of the queue is written by this thread's main loop, after the part above has
+    // gone out: a time event runs only in a loop iteration after the writes were sent.
+    pa_context* context = link_.readyContext();
+    if (!context) return;
+    if (topUp_)
+        pa_context_rttime_restart(context, topUp_, pa_rtclock_now());
+    else
+        topUp_ = pa_context_rttime_new(context, pa_rtclock_now(), &PulseOutput::onTopUp, this);
+}
+
+void PulseOutput::onTopUp(pa_mainloop_api* api, pa_time_event* e, const struct timeval*,
+                          void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    api->time_restart(e, nullptr);
+    if (out->closed_ || !out->streamReady_ || out->corked_) return;
+    const std::size_t queued = out->queuedFrames();
+    if (queued + out->periodFrames_ <= out->queueFrames_)
+        out->write((out->queueFrames_ - queued) * out->frameBytes_, false);
+}
+
+std::size_t PulseOutput::queuedFrames() const {
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - anchorTime_).count();
+    const auto read = anchorFrames_ + static_cast<std::uint64_t>(elapsed * rate_);
+    return writtenFrames_ > read ? static_cast<std::size_t>(writtenFrames_ - read) : 0;
+}
+
+std::size_t PulseOutput::rewritableFrames() const {
+    const std::size_t margin = kRewriteMarginPeriods * periodFrames_;
+    const std::size_t queued = queuedFrames();
+    return queued > margin ? queued - margin : 0;
+}
+
+void PulseOutput::rewrite(std::size_t frames) {
+    if (frames == 0) return;
+    // Over the newest frames, in place: the write position ends where it was.
+    const std::size_t bytes = frames * frameBytes_;
+    pa_stream_write(stream_, rewrite_.data(), bytes, nullptr, -static_cast<std::int64_t>(bytes),
+                    PA_SEEK_RELATIVE);
+    mixer_.announceStarted();
+}
+
+void PulseOutput::flush() {
+    done(pa_stream_flush(stream_, nullptr, nullptr));
+    mixer_.forgetHistory();
+    quietBytes_ = 0;
+}
+
 void PulseOutput::cork(bool corked) {
     done(pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr));
     // Nothing queued is kept across a pause: the next play starts from an empty buffer.
-    if (corked) done(pa_stream_flush(stream_, nullptr, nullptr));
+    if (corked) flush();
     corked_ = corked;
     quietBytes_ = 0;
 }

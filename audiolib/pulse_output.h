@@ -7,9 +7,12 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audiolib/mixer.h"
 #include "audiolib/server_link.h"
@@ -20,6 +23,10 @@ class PulseOutput final : private ServerLink::Listener {
   public:
     // Period of the output, in frames at `rate`: the latency the server plays it with.
     static int periodFramesFor(int rate);
+    // How much mixed sound the output keeps queued on the server while it plays.
+    static int queueFramesFor(int rate);
+    // What its mixer keeps of what it rendered, to write over the queue.
+    static int historyFramesFor(int rate);
 
     // sinkName empty: the server's default sink, following it when it changes. The stream is
     // made now if the server is there, or as soon as it is.
@@ -37,6 +44,9 @@ class PulseOutput final : private ServerLink::Listener {
     // After a stop that left nothing playing: the queued sound is written over with its fade,
     // so the stop is heard at once rather than after the queue.
     void stopped();
+    // After the stream's volume changed: what is queued of it is written over with the new
+    // volume, so the change is heard at once rather than after the queue.
+    void volumeChanged(Stream& stream);
     // Takes the stream off the server; no callback runs after this returns.
     void close();
     // The chosen sink was just made by this program (the virtual microphone's, after the
@@ -58,7 +68,19 @@ class PulseOutput final : private ServerLink::Listener {
     // Mixes `bytes` worth of frames and writes them; `over`: from the server's read position,
     // replacing what is queued there.
     void write(std::size_t bytes, bool over);
+    // Writes the first part of a new queue from the read position; the main loop adds the rest.
+    void startOver();
+    // Drops what is queued on the server.
+    void flush();
+    // Estimated frames queued on the server ahead of its read position.
+    std::size_t queuedFrames() const;
+    // How many of the newest queued frames may be written over.
+    std::size_t rewritableFrames() const;
+    // Sends the newest `frames` frames again from rewrite_, over what was written for them.
+    void rewrite(std::size_t frames);
     void cork(bool corked);
+    static void onTopUp(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv,
+                        void* self);
     static void onState(pa_stream* s, void* self);
     static void onLeftState(pa_stream* s, void*);
     static void onWrite(pa_stream* s, std::size_t bytes, void* self);
@@ -79,6 +101,17 @@ class PulseOutput final : private ServerLink::Listener {
     // Bytes of silence written since the mixer last held a stream.
     std::size_t quietBytes_ = 0;
     std::size_t corkAfterBytes_ = 0;
+    int rate_ = 0;
+    std::size_t periodFrames_ = 0;
+    std::size_t queueFrames_ = 0;
+    std::size_t firstWriteBytes_ = 0;
+    pa_time_event* topUp_ = nullptr;
+    // Frames written since the stream was made, and where and when the last write from the
+    // read position began: the server reads on from there at the stream's rate.
+    std::uint64_t writtenFrames_ = 0;
+    std::uint64_t anchorFrames_ = 0;
+    std::chrono::steady_clock::time_point anchorTime_{};
+    std::vector<float> rewrite_;
 };
 
 }  // namespace audiolib

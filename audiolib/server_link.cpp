@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <string>
+#include <thread>
 
+#include "audiolib/realtime.h"
 #include "audiolib/virtual_microphone.h"
 
 namespace audiolib {
@@ -12,6 +18,39 @@ namespace {
 constexpr std::chrono::milliseconds kFirstRetry{100};
 constexpr std::chrono::milliseconds kMaxRetry{1000};
 constexpr std::chrono::milliseconds kMinGap{50};
+// Real-time priority asked for by the thread that feeds the server: PulseAudio's own for its
+// clients, below what sound servers give their own threads.
+constexpr int kRealtimePriority = 5;
+
+// Whether the user asked for the audio log: the program's logging rules name it, e.g.
+// QT_LOGGING_RULES="soundboard.audio=true" (the library has no Qt; it reads the same rule).
+bool audioLogWanted() {
+    const char* rules = std::getenv("QT_LOGGING_RULES");
+    if (!rules) return false;
+    const std::string text(rules);
+    for (std::size_t at = 0; (at = text.find("soundboard.audio", at)) != std::string::npos; ++at) {
+        const std::size_t end = text.find_first_of(";\n", at);
+        const std::string rule = text.substr(at, end == std::string::npos ? end : end - at);
+        if (rule.find("=true") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// On the main loop thread, once, before it does anything else.
+void becomeRealtime(pa_threaded_mainloop*, void*) {
+    const RealtimeResult result = makeThisThreadRealtime(kRealtimePriority);
+    if (!audioLogWanted()) return;
+    if (result.granted)
+        std::fprintf(stderr, "soundboard.audio: server thread at real-time priority %d (%s)\n",
+                     result.priority, result.how.c_str());
+    else
+        std::fprintf(stderr, "soundboard.audio: server thread at normal priority: %s\n",
+                     result.how.c_str());
+}
+
+void sleepFor(pa_threaded_mainloop*, void* ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(reinterpret_cast<std::intptr_t>(ms)));
+}
 }  // namespace
 
 // One question to the server, answered on the main loop thread and awaited by the asker.
@@ -38,6 +77,8 @@ ServerLink::ServerLink() {
     pa_threaded_mainloop_set_name(loop_, "audio-server");
     pa_threaded_mainloop_start(loop_);
     pa_threaded_mainloop_lock(loop_);
+    // Like every call into the loop from outside, under its lock; the work runs without it.
+    pa_threaded_mainloop_once_unlocked(loop_, &becomeRealtime, nullptr);
     connect();
     pa_threaded_mainloop_unlock(loop_);
 }
@@ -131,6 +172,13 @@ void ServerLink::tryNow() {
         retry_ = nullptr;
     }
     connect();
+}
+
+void ServerLink::holdThread(std::chrono::milliseconds time) {
+    pa_threaded_mainloop_lock(loop_);
+    pa_threaded_mainloop_once_unlocked(loop_, &sleepFor,
+                                       reinterpret_cast<void*>(std::intptr_t(time.count())));
+    pa_threaded_mainloop_unlock(loop_);
 }
 
 void ServerLink::hurry() {

@@ -62,6 +62,9 @@ class ServerLink {
     // Starts a connection attempt now rather than at the next retry (a play came in while
     // disconnected). Never waits for the server.
     void hurry();
+    // Keeps the main loop thread busy for `time` from the next loop iteration on, as a
+    // preemption would (for tests). Returns at once.
+    void holdThread(std::chrono::milliseconds time);
 
     // The main loop, for callers that work on streams of this connection under its lock.
     pa_threaded_mainloop* loop() const { return loop_; }

@@ -5,11 +5,11 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config git
     qt6-base-dev libgl-dev libpng-dev libjpeg-dev libevdev-dev
-    libmpg123-dev libpulse-dev libsoxr-dev libsamplerate0-dev
+    libmpg123-dev libpulse-dev libsoxr-dev libsamplerate0-dev libdbus-1-dev
     libx11-dev libxi-dev libxtst-dev libxdamage-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool trayer twm imagemagick linux-perf
-    pulseaudio pulseaudio-utils mpg123 sox libsox-fmt-mp3 lame
+    pulseaudio pulseaudio-utils mpg123 sox libsox-fmt-mp3 lame ffmpeg xbindkeys
     pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
     clang libclang-rt-14-dev
     fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei
