@@ -6,19 +6,22 @@
 
 namespace audiolib {
 namespace {
-// The server plays the stream with a latency of one minimum request (the stream asks for
-// early requests), 256 frames at 48 kHz: the least PipeWire grants a client of its pulse
-// server, and short enough that a play reaches the sink within a few milliseconds.
+// The server plays a stream with a latency of (target length - 2 x minimum request) / 2, in
+// PulseAudio's sink and in PipeWire's graph (where it sets the quantum) alike. 256 frames at
+// 48 kHz is the least PipeWire grants a client of its pulse server, and short enough that a
+// play reaches the sink within a few milliseconds.
 constexpr int kPeriodFramesAt48k = 256;
-// Behind that the queue holds this much decoded sound, refilled a period at a time, so that
-// neither a late wake-up of this thread nor one of the server empties it while a video
-// encoder keeps every core busy (waits of 200 ms and more were seen there). Its depth costs
-// no latency: a play, a stop and a volume change are written over the queue from near the
-// server's read position.
+constexpr std::uint32_t kRequestPeriods = 3;
+constexpr std::uint32_t kTargetPeriods = 2 + 2 * kRequestPeriods;  // latency of one period
+// Beyond that target the queue holds this much decoded sound while a clip plays, topped up by
+// this thread every minimum request, so that neither a late wake-up of this thread nor one of
+// the server empties it while a video encoder keeps every core busy (waits of 200 ms and more
+// were seen there). Its depth costs no latency: a play, a stop and a volume change are written
+// over the queue from near the server's read position.
 constexpr int kQueueMs = 400;
 // A play writes this much at once, before it returns; the server thread adds the rest of the
 // queue right after, once this part is on its way to the server.
-constexpr std::uint32_t kFirstWritePeriods = 8;
+constexpr std::uint32_t kFirstWritePeriods = kTargetPeriods;
 // A volume change or a joining stream leaves the queue's first frames as they are: the server
 // may already be reading them.
 constexpr int kRewriteMarginPeriods = 3;
@@ -62,9 +65,11 @@ PulseOutput::PulseOutput(ServerLink& link, std::string sinkName, Mixer& mixer,
     queueFrames_ = static_cast<std::size_t>(queueFramesFor(format.rate));
     const auto period = static_cast<std::uint32_t>(periodFrames_ * frameBytes_);
     attr_.maxlength = static_cast<std::uint32_t>(-1);
-    attr_.tlength = static_cast<std::uint32_t>(queueFrames_ * frameBytes_);
+    attr_.tlength = kTargetPeriods * period;
     attr_.prebuf = 0;  // plays as soon as uncorked; an underrun plays silence, never stalls
-    attr_.minreq = period;
+    attr_.minreq = kRequestPeriods * period;
+    topUpEvery_ = static_cast<pa_usec_t>(kRequestPeriods * periodFrames_) * PA_USEC_PER_SEC /
+                  static_cast<pa_usec_t>(format.rate);
     attr_.fragsize = static_cast<std::uint32_t>(-1);
     firstWriteBytes_ = kFirstWritePeriods * period;
     corkAfterBytes_ = static_cast<std::size_t>(format.rate) * frameBytes_ * kCorkAfterMs / 1000;
@@ -96,8 +101,7 @@ void PulseOutput::close() {
 void PulseOutput::stopped() {
     pa_threaded_mainloop_lock(link_.loop());
     if (!closed_ && streamReady_ && !corked_) {
-        // What is queued goes; the fade and the silence after it are heard at once.
-        flush();
+        // The fade and the silence after it are written over what is queued.
         startOver();
     }
     pa_threaded_mainloop_unlock(link_.loop());
@@ -128,7 +132,6 @@ void PulseOutput::played(bool alone) {
             cork(false);
         } else if (alone) {
             // Only a tail is queued: start the new sound now rather than behind it.
-            flush();
             startOver();
         } else if (mixer_.hasNewStreams()) {
             // Another sound goes on: the new one joins it near the read position.
@@ -201,8 +204,7 @@ void PulseOutput::openOn(const char* sink) {
     if (!stream_) return;
     pa_stream_set_state_callback(stream_, &PulseOutput::onState, this);
     pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
-    // Early requests: the server's latency is one minimum request, whatever the queue's length.
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_EARLY_REQUESTS);
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
     // An output that must never sound elsewhere is not moved by the server either (PipeWire
     // places a stream whose sink is missing on the default one).
     if (!fallBackToDefault_ && sink)
@@ -316,12 +318,16 @@ void PulseOutput::startOver() {
     write(firstWriteBytes_, true);
     // The rest of the queue is written by this thread's main loop, after the part above has
     // gone out: a time event runs only in a loop iteration after the writes were sent.
+    scheduleTopUp(pa_rtclock_now());
+}
+
+void PulseOutput::scheduleTopUp(pa_usec_t at) {
     pa_context* context = link_.readyContext();
     if (!context) return;
     if (topUp_)
-        pa_context_rttime_restart(context, topUp_, pa_rtclock_now());
+        pa_context_rttime_restart(context, topUp_, at);
     else
-        topUp_ = pa_context_rttime_new(context, pa_rtclock_now(), &PulseOutput::onTopUp, this);
+        topUp_ = pa_context_rttime_new(context, at, &PulseOutput::onTopUp, this);
 }
 
 void PulseOutput::onTopUp(pa_mainloop_api* api, pa_time_event* e, const struct timeval*,
@@ -329,9 +335,14 @@ void PulseOutput::onTopUp(pa_mainloop_api* api, pa_time_event* e, const struct t
     auto* out = static_cast<PulseOutput*>(self);
     api->time_restart(e, nullptr);
     if (out->closed_ || !out->streamReady_ || out->corked_) return;
+    // Far beyond what the server asks for: it asks only once the queue runs short.
     const std::size_t queued = out->queuedFrames();
     if (queued + out->periodFrames_ <= out->queueFrames_)
         out->write((out->queueFrames_ - queued) * out->frameBytes_, false);
+    if (out->quietBytes_ >= out->corkAfterBytes_)
+        out->cork(true);
+    else
+        out->scheduleTopUp(pa_rtclock_now() + out->topUpEvery_);
 }
 
 std::size_t PulseOutput::queuedFrames() const {
@@ -365,7 +376,10 @@ void PulseOutput::flush() {
 void PulseOutput::cork(bool corked) {
     done(pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr));
     // Nothing queued is kept across a pause: the next play starts from an empty buffer.
-    if (corked) flush();
+    if (corked) {
+        flush();
+        if (topUp_) pa_threaded_mainloop_get_api(link_.loop())->time_restart(topUp_, nullptr);
+    }
     corked_ = corked;
     quietBytes_ = 0;
 }

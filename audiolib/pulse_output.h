@@ -79,6 +79,7 @@ class PulseOutput final : private ServerLink::Listener {
     // Sends the newest `frames` frames again from rewrite_, over what was written for them.
     void rewrite(std::size_t frames);
     void cork(bool corked);
+    void scheduleTopUp(pa_usec_t at);
     static void onTopUp(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv,
                         void* self);
     static void onState(pa_stream* s, void* self);
@@ -106,6 +107,7 @@ class PulseOutput final : private ServerLink::Listener {
     std::size_t queueFrames_ = 0;
     std::size_t firstWriteBytes_ = 0;
     pa_time_event* topUp_ = nullptr;
+    pa_usec_t topUpEvery_ = 0;
     // Frames written since the stream was made, and where and when the last write from the
     // read position began: the server reads on from there at the stream's rate.
     std::uint64_t writtenFrames_ = 0;
