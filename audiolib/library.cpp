@@ -239,6 +239,9 @@ bool Library::play(DWORD handle, bool restart, int& error) {
     std::lock_guard lock(mutex_);
     auto stream = find(handle, error);
     if (!stream) return false;
+    // The server thread must not mix the new stream into the queue's far end before the output
+    // writes it from the read position (its start would be lost there).
+    MainLoopHold hold(output_ ? output_->loop() : nullptr);
     bool others = mixer_->play(stream, restart);
     // Without a server the play stays quiet; it never waits for one.
     if (output_) output_->played(!others);
@@ -258,6 +261,7 @@ bool Library::setVolume(DWORD handle, float volume, int& error) {
     std::lock_guard lock(mutex_);
     auto stream = find(handle, error);
     if (!stream) return false;
+    MainLoopHold hold(output_ ? output_->loop() : nullptr);
     mixer_->setVolume(*stream, std::clamp(volume, 0.0f, 1.0f));
     if (output_) output_->volumeChanged(*stream);
     if (auto twin = twinOf(handle)) {
@@ -272,6 +276,8 @@ bool Library::stop(DWORD handle, int& error) {
     std::lock_guard lock(mutex_);
     auto stream = find(handle, error);
     if (!stream) return false;
+    // The fade is written from the read position, not rendered at the queue's far end first.
+    MainLoopHold hold(output_ ? output_->loop() : nullptr);
     bool others = mixer_->stop(*stream);
     if (output_ && !others) output_->stopped();
     if (auto twin = twinOf(handle))

@@ -353,9 +353,16 @@ std::size_t PulseOutput::queuedFrames() const {
 }
 
 std::size_t PulseOutput::rewritableFrames() const {
-    const std::size_t margin = kRewriteMarginPeriods * periodFrames_;
-    const std::size_t queued = queuedFrames();
-    return queued > margin ? queued - margin : 0;
+    const std::uint64_t margin = kRewriteMarginPeriods * periodFrames_;
+    const std::uint64_t queued = queuedFrames();
+    if (queued <= margin) return 0;
+    // From the first whole period after the margin, counted from where the last write from the
+    // read position began: plays made one right after the other start a whole number of
+    // periods apart, whenever this thread gets to them, as in an output that mixes by periods.
+    const std::uint64_t earliest = writtenFrames_ - queued + margin;
+    const std::uint64_t periods = (earliest - anchorFrames_ + periodFrames_ - 1) / periodFrames_;
+    const std::uint64_t from = anchorFrames_ + periods * periodFrames_;
+    return from < writtenFrames_ ? static_cast<std::size_t>(writtenFrames_ - from) : 0;
 }
 
 void PulseOutput::rewrite(std::size_t frames) {

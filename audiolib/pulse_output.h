@@ -47,6 +47,9 @@ class PulseOutput final : private ServerLink::Listener {
     // After the stream's volume changed: what is queued of it is written over with the new
     // volume, so the change is heard at once rather than after the queue.
     void volumeChanged(Stream& stream);
+    // The main loop it runs on. A change to its mixer made under this loop's lock reaches the
+    // server together with the output's answer to it: nothing is rendered in between.
+    pa_threaded_mainloop* loop() const { return link_.loop(); }
     // Takes the stream off the server; no callback runs after this returns.
     void close();
     // The chosen sink was just made by this program (the virtual microphone's, after the

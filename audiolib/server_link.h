@@ -28,6 +28,22 @@ struct SinkInfo {
     bool virtualMic = false;  // the virtual microphone's own mixing sink
 };
 
+// Holds a main loop's lock for a scope (none for nullptr). The lock is recursive.
+class MainLoopHold {
+  public:
+    explicit MainLoopHold(pa_threaded_mainloop* loop) : loop_(loop) {
+        if (loop_) pa_threaded_mainloop_lock(loop_);
+    }
+    ~MainLoopHold() {
+        if (loop_) pa_threaded_mainloop_unlock(loop_);
+    }
+    MainLoopHold(const MainLoopHold&) = delete;
+    MainLoopHold& operator=(const MainLoopHold&) = delete;
+
+  private:
+    pa_threaded_mainloop* loop_;
+};
+
 class ServerLink {
   public:
     // Told about the server, on the main loop thread with its lock held.
