@@ -277,12 +277,19 @@ void PulseOutput::onLeftState(pa_stream* s, void*) {
     }
 }
 
-void PulseOutput::onWrite(pa_stream*, std::size_t bytes, void* self) {
+void PulseOutput::onWrite(pa_stream*, std::size_t, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
     // A corked stream is fed again by the next play.
     if (out->corked_ || !out->streamReady_) return;
-    out->write(bytes, false);
-    if (out->quietBytes_ >= out->corkAfterBytes_) out->cork(true);
+    // What the server asks for is not the measure: a write from the read position makes it
+    // ask for everything that write left behind, which the queue still holds.
+    out->fill();
+}
+
+void PulseOutput::fill() {
+    const std::size_t queued = queuedFrames();
+    if (queued + periodFrames_ <= queueFrames_) write((queueFrames_ - queued) * frameBytes_, false);
+    if (quietBytes_ >= corkAfterBytes_) cork(true);
 }
 
 void PulseOutput::write(std::size_t bytes, bool over) {
@@ -336,13 +343,8 @@ void PulseOutput::onTopUp(pa_mainloop_api* api, pa_time_event* e, const struct t
     api->time_restart(e, nullptr);
     if (out->closed_ || !out->streamReady_ || out->corked_) return;
     // Far beyond what the server asks for: it asks only once the queue runs short.
-    const std::size_t queued = out->queuedFrames();
-    if (queued + out->periodFrames_ <= out->queueFrames_)
-        out->write((out->queueFrames_ - queued) * out->frameBytes_, false);
-    if (out->quietBytes_ >= out->corkAfterBytes_)
-        out->cork(true);
-    else
-        out->scheduleTopUp(pa_rtclock_now() + out->topUpEvery_);
+    out->fill();
+    if (!out->corked_) out->scheduleTopUp(pa_rtclock_now() + out->topUpEvery_);
 }
 
 std::size_t PulseOutput::queuedFrames() const {

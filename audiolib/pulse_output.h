@@ -73,6 +73,8 @@ class PulseOutput final : private ServerLink::Listener {
     void write(std::size_t bytes, bool over);
     // Writes the first part of a new queue from the read position; the main loop adds the rest.
     void startOver();
+    // Tops the queue up to its depth, and corks the stream once all of it is silence.
+    void fill();
     // Drops what is queued on the server.
     void flush();
     // Estimated frames queued on the server ahead of its read position.

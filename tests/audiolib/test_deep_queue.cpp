@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "tests/audiolib/server_control.h"
 #include "tests/audiolib/test_data.h"
 #include "tests/support/pcm_analysis.h"
+#include "tests/support/shell.h"
 #include "tests/support/sink_recorder.h"
 
 using audiolib_test::deviceNumber;
@@ -34,8 +37,33 @@ namespace {
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// What the server says is queued for this library's stream, in milliseconds (-1: no stream).
+// PipeWire's pulse server does not tell (it says 0).
+double queuedOnServerMs() {
+    const std::string out = testsupport::shellOutput("LC_ALL=C pactl list sink-inputs");
+    for (std::size_t at = 0; (at = out.find("Sink Input #", at)) != std::string::npos;) {
+        const std::size_t next = out.find("Sink Input #", at + 1);
+        const std::string block = out.substr(at, next == std::string::npos ? next : next - at);
+        const std::size_t latency = block.find("Buffer Latency: ");
+        if (block.find("application.name = \"Soundboard\"") != std::string::npos &&
+            latency != std::string::npos)
+            return std::atof(block.c_str() + latency + 16) / 1000.0;
+        at = next == std::string::npos ? out.size() : next;
+    }
+    return -1;
+}
+
 class DeepQueue : public ::testing::Test {
   protected:
+    // The queue holds its 400 ms (less what was read since the last top-up), never far more.
+    static void expectFullQueue() {
+        const double ms = queuedOnServerMs();
+        if (testsupport::shellOutput("LC_ALL=C pactl info").find("on PipeWire") !=
+            std::string::npos)
+            return;
+        EXPECT_GT(ms, 300);
+        EXPECT_LT(ms, 450);
+    }
     static void SetUpTestSuite() {
         rec_ = new SinkRecorder("test_sink_b");
         started_ = rec_->start();
@@ -66,6 +94,7 @@ TEST_F(DeepQueue, TheClipPlaysOnWithoutAGapWhileTheServerThreadIsHeld) {
     HSTREAM h = create("tone_3s.mp3");
     ASSERT_TRUE(BASS_ChannelPlay(h, 1));
     sleepMs(700);
+    expectFullQueue();
     const long heldAt = now();
     // Longer than any wait seen on a machine whose cores an encoder keeps busy.
     audiolib_internal_hold_server_thread(150);
@@ -91,6 +120,7 @@ TEST_F(DeepQueue, PlayStopAndVolumeCutOverAtOnceWhileTheQueueIsFull) {
     BASS_ChannelStop(low);
     ASSERT_TRUE(BASS_ChannelPlay(high, 1));
     sleepMs(500);
+    expectFullQueue();
     // The volume of the playing clip.
     const long quieter = now();
     ASSERT_TRUE(BASS_ChannelSetAttribute(high, BASS_ATTRIB_VOL, 0.2f));
