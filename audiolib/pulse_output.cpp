@@ -45,8 +45,9 @@ int PulseOutput::queueFramesFor(int rate) {
 }
 
 int PulseOutput::historyFramesFor(int rate) {
-    // The queue, and the requests that may be on their way while it is read.
-    return queueFramesFor(rate) + 4 * periodFramesFor(rate);
+    // The queue, and as much again: after a write from the read position the server asks for
+    // everything that write left behind, on top of the queue.
+    return 2 * queueFramesFor(rate) + 4 * periodFramesFor(rate);
 }
 
 PulseOutput::PulseOutput(ServerLink& link, std::string sinkName, Mixer& mixer,
@@ -277,12 +278,13 @@ void PulseOutput::onLeftState(pa_stream* s, void*) {
     }
 }
 
-void PulseOutput::onWrite(pa_stream*, std::size_t, void* self) {
+void PulseOutput::onWrite(pa_stream*, std::size_t bytes, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
     // A corked stream is fed again by the next play.
     if (out->corked_ || !out->streamReady_) return;
-    // What the server asks for is not the measure: a write from the read position makes it
-    // ask for everything that write left behind, which the queue still holds.
+    // The server asks once its queue runs short, which it knows best after a wait of its own
+    // (its read position ran on through silence); then the queue is topped up as ever.
+    out->write(bytes, false);
     out->fill();
 }
 
