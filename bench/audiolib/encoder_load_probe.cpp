@@ -85,8 +85,8 @@ class Recorder {
     bool start(const std::string& source) {
         bool ok = bench::connectPulse("encoder load probe", loop_, context_);
         if (ok) {
-            pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 2};
-            stream_ = pa_stream_new(context_, "encoder load probe", &spec, nullptr);
+            pa_sample_spec format{PA_SAMPLE_FLOAT32NE, kRate, 2};
+            stream_ = pa_stream_new(context_, "encoder load probe", &format, nullptr);
             pa_stream_set_read_callback(stream_, &Recorder::onRead, this);
             pa_buffer_attr attr{};
             attr.maxlength = std::uint32_t(-1);

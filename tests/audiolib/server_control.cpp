@@ -99,4 +99,21 @@ int deviceNumber(const char* name) {
     return -1;
 }
 
+std::vector<std::string> ourSinkInputFields(const std::string& field) {
+    const std::string out = testsupport::shellOutput("LC_ALL=C pactl list sink-inputs");
+    std::vector<std::string> values;
+    for (std::size_t at = 0; (at = out.find("Sink Input #", at)) != std::string::npos;) {
+        std::size_t next = out.find("Sink Input #", at + 1);
+        std::string block = out.substr(at, next == std::string::npos ? next : next - at);
+        std::size_t found = block.find(field);
+        if (block.find("application.name = \"Soundboard\"") != std::string::npos &&
+            found != std::string::npos) {
+            const std::size_t from = found + field.size();
+            values.push_back(block.substr(from, block.find('\n', from) - from));
+        }
+        at = next == std::string::npos ? out.size() : next;
+    }
+    return values;
+}
+
 }  // namespace audiolib_test

@@ -4,6 +4,7 @@
 // bring it back.
 
 #include <string>
+#include <vector>
 
 namespace audiolib_test {
 
@@ -25,5 +26,9 @@ void loadSink(const std::string& sink, const std::string& description);
 // The library's number for the device of this name in a fresh loop over all numbers; -1 when
 // it is not listed.
 int deviceNumber(const char* name);
+
+// The value of `field` (e.g. "Corked: ") in each of this library's streams on the server, as
+// pactl reports them.
+std::vector<std::string> ourSinkInputFields(const std::string& field);
 
 }  // namespace audiolib_test

@@ -40,17 +40,8 @@ void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 // What the server says is queued for this library's stream, in milliseconds (-1: no stream).
 // PipeWire's pulse server does not tell (it says 0).
 double queuedOnServerMs() {
-    const std::string out = testsupport::shellOutput("LC_ALL=C pactl list sink-inputs");
-    for (std::size_t at = 0; (at = out.find("Sink Input #", at)) != std::string::npos;) {
-        const std::size_t next = out.find("Sink Input #", at + 1);
-        const std::string block = out.substr(at, next == std::string::npos ? next : next - at);
-        const std::size_t latency = block.find("Buffer Latency: ");
-        if (block.find("application.name = \"Soundboard\"") != std::string::npos &&
-            latency != std::string::npos)
-            return std::atof(block.c_str() + latency + 16) / 1000.0;
-        at = next == std::string::npos ? out.size() : next;
-    }
-    return -1;
+    const auto values = audiolib_test::ourSinkInputFields("Buffer Latency: ");
+    return values.empty() ? -1 : std::atof(values.front().c_str()) / 1000.0;
 }
 
 class DeepQueue : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "audiolib/internal_api.h"
 #include "bass.h"
 #include "tests/audiolib/recording_checks.h"
+#include "tests/audiolib/server_control.h"
 #include "tests/audiolib/test_data.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/shell.h"
@@ -31,20 +32,7 @@ constexpr int kRate = SinkRecorder::kRate;
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // "yes" or "no" for each of this library's streams on the server, as pactl reports them.
-std::vector<std::string> corkedStates() {
-    const std::string out = testsupport::shellOutput("LC_ALL=C pactl list sink-inputs");
-    std::vector<std::string> states;
-    for (std::size_t at = 0; (at = out.find("Sink Input #", at)) != std::string::npos;) {
-        std::size_t next = out.find("Sink Input #", at + 1);
-        std::string block = out.substr(at, next == std::string::npos ? next : next - at);
-        std::size_t corked = block.find("Corked: ");
-        if (block.find("application.name = \"Soundboard\"") != std::string::npos &&
-            corked != std::string::npos)
-            states.push_back(block.substr(corked + 8, block.find('\n', corked) - corked - 8));
-        at = next == std::string::npos ? out.size() : next;
-    }
-    return states;
-}
+std::vector<std::string> corkedStates() { return audiolib_test::ourSinkInputFields("Corked: "); }
 
 class BassOutput : public ::testing::Test {
   protected:
