@@ -51,11 +51,12 @@ void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory
     ui::installTrayIcon(window);
 
     // Output device and audio output; a choice that cannot be stored is reported.
-    installDeviceSetting(window.control<QComboBox>("组合框1"), handle, files);
+    installDeviceSetting(window.controls().deviceList, handle, files);
 
     // Volume: full level, the slider at its right end; setting it raises no slider event.
     audio::setPlaybackVolume(1.0f);
-    if (auto* slider = window.control<QSlider>("滑块条1")) {
+    {
+        QSlider* slider = window.controls().volumeSlider;
         const QSignalBlocker blocker(slider);
         slider->setValue(static_cast<int>(audio::PlaybackVolume() * 50));
     }

@@ -24,8 +24,7 @@ QString shortcutNoticeTip() {
 }
 
 void showShortcutNotice(ui::MainWindow& window, int showForMs) {
-    QLabel* label = window.control<QLabel>("标签1");
-    if (!label) return;
+    QLabel* label = window.controls().studioLabel;
     label->setToolTip(shortcutNoticeTip());
     const QString own = label->text();
     label->setText(shortcutNoticeText());

@@ -10,6 +10,7 @@
 
 #include "ui/deployment.h"
 #include "ui/main_window.h"
+#include "ui/transparent_label.h"
 
 namespace ui {
 
@@ -45,7 +46,7 @@ class BannerMover : public QObject {
     bool moving = false;  // GUI thread only
 };
 
-QWidget* bannerLabel(MainWindow& window) { return window.control("透明标签3"); }
+QWidget* bannerLabel(MainWindow& window) { return window.controls().bannerLabel; }
 
 BannerMover* moverOf(QWidget* label, bool create) {
     auto* found = dynamic_cast<BannerMover*>(
@@ -84,9 +85,7 @@ void runSteps(std::shared_ptr<Channel> channel, int step) {
 }  // namespace
 
 void setBannerText(MainWindow& window) {
-    auto* label = window.control<QLabel>("透明标签3");
-    if (!label) return;
-    label->setText(QString::fromUtf8(" Zorvan音频调试QQ：") + QString::fromUtf8(kAccountNumber) +
+    window.controls().bannerLabel->setText(QString::fromUtf8(" Zorvan音频调试QQ：") + QString::fromUtf8(kAccountNumber) +
                    QLatin1Char('\n') + QString::fromUtf8(" Zorvan音频专业声卡调试"));
 }
 

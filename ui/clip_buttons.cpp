@@ -3,7 +3,7 @@
 namespace ui {
 
 // clang-format off
-const std::array<ClipButton, 90> kClipButtons = {{
+const std::array<ClipButton, kClipCount> kClipButtons = {{
     {"按钮1", 1, 84, 64, "段子笑声", 1},
     {"按钮2", 0, 162, 160, "宝宝笑声", 2},
     {"按钮3", 0, 6, 32, "多人笑声F1", 3},

@@ -14,10 +14,13 @@ struct ClipButton {
     int button;           // the number in the name, which picks the clip it plays
 };
 
+// How many clip buttons (and clips) the board has.
+inline constexpr int kClipCount = 90;
+
 inline constexpr int kClipButtonWidth = 72;
 inline constexpr int kClipButtonHeight = 32;
 
-extern const std::array<ClipButton, 90> kClipButtons;
+extern const std::array<ClipButton, kClipCount> kClipButtons;
 
 // The row of 按钮<button>, or nullptr.
 const ClipButton* findClipButton(int button);

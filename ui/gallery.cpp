@@ -15,13 +15,13 @@ enum class Write { Front, Left, Top, Width, Height };
 
 // One write of a handler: bring a picture to the front, or set one geometry field.
 struct Step {
-    const char* picture;
+    int picture;  // 图片框<picture>
     Write write;
     int value = 0;
 };
 
 struct Handler {
-    const char* source;  // the picture whose mouse move runs it; nullptr: the bare background
+    int source;  // 图片框<source>, whose mouse move runs it; 0: the bare background
     std::vector<Step> steps;
 };
 
@@ -31,52 +31,51 @@ struct Handler {
 const std::vector<Handler>& handlers() {
     using enum Write;
     static const std::vector<Handler> table = {
-        {"图片框7", {
-            {"图片框7", Front},
-            {"图片框7", Width, 130}, {"图片框7", Height, 170},
-            {"图片框9", Height, 90}, {"图片框9", Width, 100}, {"图片框9", Top, 136},
-            {"图片框10", Height, 100}, {"图片框10", Width, 100},
-            {"图片框11", Height, 100}, {"图片框11", Width, 180}, {"图片框11", Left, 210},
-            {"图片框12", Height, 90}, {"图片框12", Width, 230}, {"图片框12", Top, 136}}},
-        {"图片框9", {
-            {"图片框9", Height, 150}, {"图片框9", Width, 150}, {"图片框9", Top, 74},
-            {"图片框9", Front},
-            {"图片框7", Width, 100}, {"图片框7", Height, 100},
-            {"图片框10", Height, 100}, {"图片框10", Width, 100},
-            {"图片框11", Height, 100}, {"图片框11", Width, 180}, {"图片框11", Left, 210},
-            {"图片框12", Height, 90}, {"图片框12", Width, 230}, {"图片框12", Top, 136}}},
-        {"图片框10", {
-            {"图片框10", Front},
-            {"图片框10", Width, 220}, {"图片框10", Height, 140},
-            {"图片框7", Width, 100}, {"图片框7", Height, 100},
-            {"图片框9", Height, 90}, {"图片框9", Width, 100}, {"图片框9", Top, 136},
-            {"图片框11", Height, 100}, {"图片框11", Width, 180}, {"图片框11", Left, 210},
-            {"图片框12", Height, 90}, {"图片框12", Width, 230}, {"图片框12", Top, 136}}},
-        {"图片框11", {
-            {"图片框11", Front},
-            {"图片框11", Height, 120}, {"图片框11", Width, 280}, {"图片框11", Left, 150},
-            {"图片框7", Width, 100}, {"图片框7", Height, 100},
-            {"图片框9", Height, 90}, {"图片框9", Width, 100}, {"图片框9", Top, 136},
-            {"图片框10", Height, 100}, {"图片框10", Width, 100},
-            {"图片框12", Height, 90}, {"图片框12", Width, 230}, {"图片框12", Top, 136}}},
-        {"图片框12", {
-            {"图片框12", Height, 130}, {"图片框12", Width, 290}, {"图片框12", Top, 100},
-            {"图片框12", Front},
-            {"图片框7", Width, 100}, {"图片框7", Height, 100},
-            {"图片框9", Height, 90}, {"图片框9", Width, 100}, {"图片框9", Top, 136},
-            {"图片框10", Height, 100}, {"图片框10", Width, 100},
-            {"图片框11", Height, 100}, {"图片框11", Width, 180}, {"图片框11", Left, 210}}},
-        {nullptr, {
-            {"图片框12", Left, 106}, {"图片框12", Top, 136}, {"图片框12", Height, 90},
-            {"图片框12", Width, 230}}},
+        {7, {
+            {7, Front},
+            {7, Width, 130}, {7, Height, 170},
+            {9, Height, 90}, {9, Width, 100}, {9, Top, 136},
+            {10, Height, 100}, {10, Width, 100},
+            {11, Height, 100}, {11, Width, 180}, {11, Left, 210},
+            {12, Height, 90}, {12, Width, 230}, {12, Top, 136}}},
+        {9, {
+            {9, Height, 150}, {9, Width, 150}, {9, Top, 74},
+            {9, Front},
+            {7, Width, 100}, {7, Height, 100},
+            {10, Height, 100}, {10, Width, 100},
+            {11, Height, 100}, {11, Width, 180}, {11, Left, 210},
+            {12, Height, 90}, {12, Width, 230}, {12, Top, 136}}},
+        {10, {
+            {10, Front},
+            {10, Width, 220}, {10, Height, 140},
+            {7, Width, 100}, {7, Height, 100},
+            {9, Height, 90}, {9, Width, 100}, {9, Top, 136},
+            {11, Height, 100}, {11, Width, 180}, {11, Left, 210},
+            {12, Height, 90}, {12, Width, 230}, {12, Top, 136}}},
+        {11, {
+            {11, Front},
+            {11, Height, 120}, {11, Width, 280}, {11, Left, 150},
+            {7, Width, 100}, {7, Height, 100},
+            {9, Height, 90}, {9, Width, 100}, {9, Top, 136},
+            {10, Height, 100}, {10, Width, 100},
+            {12, Height, 90}, {12, Width, 230}, {12, Top, 136}}},
+        {12, {
+            {12, Height, 130}, {12, Width, 290}, {12, Top, 100},
+            {12, Front},
+            {7, Width, 100}, {7, Height, 100},
+            {9, Height, 90}, {9, Width, 100}, {9, Top, 136},
+            {10, Height, 100}, {10, Width, 100},
+            {11, Height, 100}, {11, Width, 180}, {11, Left, 210}}},
+        {0, {
+            {12, Left, 106}, {12, Top, 136}, {12, Height, 90},
+            {12, Width, 230}}},
     };
     return table;
 }
 // clang-format on
 
 void apply(MainWindow& window, const Step& step) {
-    QWidget* picture = window.control(step.picture);
-    if (!picture) return;
+    PictureBox* picture = window.controls().pictureBox(step.picture);
     switch (step.write) {
         case Write::Front:
             // Top of its siblings; raise() neither moves, resizes nor activates.
@@ -106,8 +105,9 @@ void installGallery(MainWindow& window) {
         };
         if (!handler.source) {
             QObject::connect(&window, &MainWindow::backgroundMouseMoved, &window, run);
-        } else if (auto* picture = window.control<PictureBox>(handler.source)) {
-            QObject::connect(picture, &PictureBox::mouseMoved, &window, run);
+        } else {
+            QObject::connect(window.controls().pictureBox(handler.source), &PictureBox::mouseMoved,
+                             &window, run);
         }
     }
 }

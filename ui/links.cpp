@@ -7,6 +7,7 @@
 
 #include "ui/deployment.h"
 #include "ui/main_window.h"
+#include "ui/owner_drawn_button.h"
 #include "ui/picture_box.h"
 #include "ui/transparent_label.h"
 
@@ -25,8 +26,7 @@ void openWebPages() {
 }
 
 void openChatLink(MainWindow& window) {
-    auto* link = window.control<QLabel>("透明标签4");
-    openAddress(link ? link->text() : QString());
+    openAddress(window.controls().chatLink->text());
 }
 
 }  // namespace
@@ -38,20 +38,15 @@ void openWithXdgOpen(const QString& address) {
 void setAddressOpener(AddressOpener opener) { currentOpener = opener ? opener : openWithXdgOpen; }
 
 void installLinks(MainWindow& window) {
-    for (const char* name : {"超级按钮2", "超级按钮3"}) {
-        if (auto* button = window.control<QAbstractButton>(name)) {
-            QObject::connect(button, &QAbstractButton::clicked, &window, openWebPages);
-        }
+    const Controls& controls = window.controls();
+    for (OwnerDrawnButton* button : controls.webPageButtons) {
+        QObject::connect(button, &QAbstractButton::clicked, &window, openWebPages);
     }
     // On the press of the left button, not its release.
-    if (auto* area = window.control<TransparentLabel>("透明标签5")) {
-        QObject::connect(area, &TransparentLabel::leftButtonPressed, &window,
-                         [&window] { openChatLink(window); });
-    }
-    if (auto* picture = window.control<PictureBox>("图片框8")) {
-        QObject::connect(picture, &PictureBox::leftButtonPressed, &window,
-                         [&window] { openChatLink(window); });
-    }
+    QObject::connect(controls.chatArea, &TransparentLabel::leftButtonPressed, &window,
+                     [&window] { openChatLink(window); });
+    QObject::connect(controls.pictureBox(8), &PictureBox::leftButtonPressed, &window,
+                     [&window] { openChatLink(window); });
 }
 
 }  // namespace ui

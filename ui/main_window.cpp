@@ -13,6 +13,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTimer>
+#include <string>
 
 #include "resources/store.h"
 #include "ui/clip_frame.h"
@@ -137,6 +138,40 @@ void applyFont(const Control& row, QWidget* widget) {
     }
 }
 
+// The built control `name` as a T. A layout without it is a fault of the build itself, found
+// at the first start: the program stops, naming the control.
+template <typename T>
+T* builtAs(const QHash<QString, QObject*>& built, const char* name) {
+    auto* control = qobject_cast<T*>(built.value(QString::fromUtf8(name)));
+    if (!control) qFatal("the window layout has no control %s of the expected kind", name);
+    return control;
+}
+
+Controls typedControls(const QHash<QString, QObject*>& built) {
+    Controls c;
+    for (const ClipButton& row : kClipButtons) {
+        c.clipButtons[row.button - 1] = builtAs<QPushButton>(built, row.name);
+    }
+    for (int n = 1; n <= kPictureBoxCount; ++n) {
+        const std::string name = "图片框" + std::to_string(n);
+        c.pictureBoxes[n - 1] = builtAs<PictureBox>(built, name.c_str());
+    }
+    c.tabs = builtAs<TabControl>(built, kTabControlName);
+    c.stopButton = builtAs<OwnerDrawnButton>(built, "超级按钮1");
+    c.volumeSlider = builtAs<QSlider>(built, "滑块条1");
+    c.deviceList = builtAs<QComboBox>(built, "组合框1");
+    c.webPageButtons = {builtAs<OwnerDrawnButton>(built, "超级按钮2"),
+                        builtAs<OwnerDrawnButton>(built, "超级按钮3")};
+    c.studioLabel = builtAs<QLabel>(built, "标签1");
+    c.bannerFrame = builtAs<ClipFrame>(built, "外形框1");
+    c.bannerLabel = builtAs<TransparentLabel>(built, "透明标签3");
+    c.chatLink = builtAs<TransparentLabel>(built, "透明标签4");
+    c.chatArea = builtAs<TransparentLabel>(built, "透明标签5");
+    c.slideshowClock = builtAs<QTimer>(built, "时钟1");
+    c.trayButton = builtAs<QPushButton>(built, "按钮91");
+    return c;
+}
+
 void finishCombo(QComboBox* combo) {
     const int rowHeight = combo->fontMetrics().height() + 1;
     combo->setMaxVisibleItems(std::max(1, (kDropDownHeight - 2) / rowHeight));
@@ -154,13 +189,14 @@ MainWindow::MainWindow()
     // The pointer over the bare background is an event of its own.
     setMouseTracking(true);
 
-    QHash<QString, QWidget*> built;
+    QHash<QString, QObject*> built;
     TabControl* tabs = nullptr;
     for (const Control& row : windowControls()) {
         const QString name = QString::fromUtf8(row.name);
         if (row.kind == Kind::Timer) {
             auto* timer = new QTimer(this);
             timer->setObjectName(name);
+            built.insert(name, timer);
             continue;
         }
         QWidget* parent = this;
@@ -169,7 +205,7 @@ MainWindow::MainWindow()
             if (tabs && parentName == tabs->objectName()) {
                 parent = tabs->page(row.page);
             } else {
-                parent = built.value(parentName, this);
+                if (auto* widget = qobject_cast<QWidget*>(built.value(parentName))) parent = widget;
             }
         }
         QWidget* widget = makeWidget(row, parent);
@@ -198,6 +234,8 @@ MainWindow::MainWindow()
         if (auto* combo = qobject_cast<QComboBox*>(widget)) finishCombo(combo);
         if (!row.visible) widget->hide();
     }
+
+    controls_ = typedControls(built);
 
     setFixedSize(kClientWidth, kClientHeight);
     // Centred by the outer size, frame included.

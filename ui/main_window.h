@@ -1,9 +1,12 @@
 #pragma once
 // The one window of the program, built complete from the layout tables before it is shown.
-// Controls are found by their names (按钮54, 图片框7, 滑块条1, 组合框1, 选择夹1, 时钟1 …).
+// The program reaches its controls through controls(); each also keeps its layout name as its
+// object name (按钮54, 图片框7, 滑块条1, 组合框1, 选择夹1, 时钟1 …).
 
 #include <QWidget>
 #include <functional>
+
+#include "ui/controls.h"
 
 namespace ui {
 
@@ -13,7 +16,10 @@ class MainWindow : public QWidget {
     MainWindow();
     ~MainWindow() override;
 
-    // The control (widget, or the timer 时钟1) with this name, or nullptr.
+    // The controls, typed, as built from the layout table.
+    const Controls& controls() const { return controls_; }
+
+    // The control (widget, or the timer 时钟1) with this layout name, or nullptr.
     template <typename T = QWidget>
     T* control(const char* name) const {
         return findChild<T*>(QString::fromUtf8(name));
@@ -31,6 +37,7 @@ class MainWindow : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
+    Controls controls_;
     std::function<void()> closeQuery_;
 };
 

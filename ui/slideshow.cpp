@@ -16,9 +16,7 @@ namespace {
 constexpr int kSlides = 7;
 constexpr int kPeriodMs = 2500;
 
-PictureBox* box(MainWindow& window, int number) {
-    return window.control<PictureBox>(("图片框" + std::to_string(number)).c_str());
-}
+PictureBox* box(MainWindow& window, int number) { return window.controls().pictureBox(number); }
 
 // Same length first; the bytes only when the lengths agree.
 bool samePicture(const QByteArray& shown, resources::Bytes slide) {
@@ -50,8 +48,7 @@ void showFirstSlides(MainWindow& window) {
 }
 
 void startSlideshowTimer(MainWindow& window) {
-    auto* clock = window.control<QTimer>("时钟1");
-    if (!clock) return;
+    QTimer* clock = window.controls().slideshowClock;
     clock->setTimerType(Qt::PreciseTimer);  // a coarse timer may run 5 % early or late
     clock->setInterval(kPeriodMs);
     QObject::connect(clock, &QTimer::timeout, &window, [&window] { onClockTick(window); });

@@ -1,6 +1,6 @@
 #include "ui/tray.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
@@ -86,10 +86,8 @@ void ToggleMainWindow(MainWindow& window) {
 }
 
 void installTrayIcon(MainWindow& window) {
-    if (auto* button = window.control<QAbstractButton>("按钮91")) {
-        QObject::connect(button, &QAbstractButton::clicked, &window,
-                         [&window] { ToggleMainWindow(window); });
-    }
+    QObject::connect(window.controls().trayButton, &QAbstractButton::clicked, &window,
+                     [&window] { ToggleMainWindow(window); });
 
     const resources::Bytes image = resources::trayIconImage().content();
     QPixmap picture;

@@ -21,11 +21,14 @@
 
 #include "tests/window/test_pictures.h"
 #include "ui/clip_buttons.h"
+#include "ui/clip_frame.h"
 #include "ui/deployment.h"
 #include "ui/main_window.h"
+#include "ui/owner_drawn_button.h"
 #include "ui/picture_box.h"
 #include "ui/skin.h"
 #include "ui/tab_control.h"
+#include "ui/transparent_label.h"
 
 namespace {
 
@@ -198,6 +201,39 @@ TEST_F(Window, HoldsNoControlBeyondTheLayout) {
     EXPECT_EQ(timer->parent(), window_.get());
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(window_->findChildren<QTimer*>(QStringLiteral("时钟1")).size(), 1);
+}
+
+// The typed handles are the very controls the layout names, and a clip's button is found by
+// its number alone: the hidden 按钮91 is no clip.
+TEST_F(Window, TypedControlsAreTheLayoutsControls) {
+    const ui::Controls& c = window_->controls();
+    for (const ui::ClipButton& row : ui::kClipButtons) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(c.clipButton(row.button), widget(row.name));
+    }
+    for (int n : {0, -1, ui::kClipCount + 1}) EXPECT_EQ(c.clipButton(n), nullptr) << n;
+    for (int n = 1; n <= ui::kPictureBoxCount; ++n) {
+        const std::string name = "图片框" + std::to_string(n);
+        EXPECT_EQ(c.pictureBox(n), widget(name.c_str())) << name;
+    }
+    EXPECT_EQ(c.pictureBox(0), nullptr);
+    EXPECT_EQ(c.pictureBox(ui::kPictureBoxCount + 1), nullptr);
+    const std::pair<QObject*, const char*> named[] = {
+        {c.tabs, "选择夹1"},
+        {c.stopButton, "超级按钮1"},
+        {c.volumeSlider, "滑块条1"},
+        {c.deviceList, "组合框1"},
+        {c.webPageButtons[0], "超级按钮2"},
+        {c.webPageButtons[1], "超级按钮3"},
+        {c.studioLabel, "标签1"},
+        {c.bannerFrame, "外形框1"},
+        {c.bannerLabel, "透明标签3"},
+        {c.chatLink, "透明标签4"},
+        {c.chatArea, "透明标签5"},
+        {c.trayButton, "按钮91"},
+    };
+    for (const auto& [control, name] : named) EXPECT_EQ(control, widget(name)) << name;
+    EXPECT_EQ(c.slideshowClock, window_->control<QTimer>("时钟1"));
 }
 
 TEST_F(Window, TabControlHasTheFiveCaptionsAndStartsOnTheFirstPage) {
