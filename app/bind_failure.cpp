@@ -9,12 +9,12 @@
 
 namespace app {
 
-void reportBindFailure(const std::string& title, const std::string& message) {
+void reportBindFailure(DeviceScan& scan, const std::string& title, const std::string& message) {
     auto show = [&title, &message] {
         ui::MessageBox::critical(QString::fromStdString(title), QString::fromStdString(message));
     };
     // From the start-up worker: shown by the GUI thread, which waits for that worker.
-    if (runOnWaitingThread(show)) return;
+    if (scan.runOnWaitingThread(show)) return;
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         if (QThread::currentThread() == application->thread())
             show();

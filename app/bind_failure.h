@@ -5,8 +5,11 @@
 
 namespace app {
 
+class DeviceScan;
+
 // The audio binding's failure reporter: shows the error box on the GUI thread, whichever thread
-// failed, and returns once it is closed (or answered through ui::MessageBox::setNextAnswer).
-void reportBindFailure(const std::string& title, const std::string& message);
+// failed (the device scan's worker hands it to the thread waiting for `scan`), and returns once
+// it is closed (or answered through ui::MessageBox::setNextAnswer).
+void reportBindFailure(DeviceScan& scan, const std::string& title, const std::string& message);
 
 }  // namespace app

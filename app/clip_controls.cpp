@@ -10,18 +10,18 @@
 
 namespace app {
 
-void connectClipControls(ui::MainWindow& window) {
+void connectClipControls(ui::MainWindow& window, audio::ClipPlayer& player) {
     const ui::Controls& controls = window.controls();
     for (int number = 1; number <= ui::kClipCount; ++number) {
         QObject::connect(controls.clipButton(number), &QAbstractButton::clicked,
-                         [number] { audio::onClipButtonClicked(number); });
+                         [&player, number] { player.onClipButtonClicked(number); });
     }
     QObject::connect(controls.stopButton, &QAbstractButton::clicked,
-                     [] { audio::onStopClicked(); });
+                     [&player] { player.onStopClicked(); });
     // valueChanged also follows drags, arrow keys, page steps, Home and End; the position set
     // at start-up is set with signals blocked, so it raises nothing.
     QObject::connect(controls.volumeSlider, &QSlider::valueChanged,
-                     [](int position) { audio::onVolumeChanged(position); });
+                     [&player](int position) { player.onVolumeChanged(position); });
 }
 
 }  // namespace app

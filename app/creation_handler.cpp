@@ -4,12 +4,10 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-#include "app/audio_module.h"
-#include "app/device_scan.h"
 #include "app/device_setting.h"
 #include "app/file_locations.h"
+#include "app/program.h"
 #include "app/stop_key.h"
-#include "audio/bass_binding.h"
 #include "audio/clip_player.h"
 #include "hotkeys/function_keys.h"
 #include "ui/banner.h"
@@ -20,22 +18,20 @@
 
 namespace app {
 
-void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory) {
+void onMainWindowCreated(ui::MainWindow& window, Program& program) {
     void* handle = reinterpret_cast<void*>(window.winId());
     // Beside the program, or per user where its folder cannot be written.
-    const FileLocations files = fileLocationsFor(runDirectory);
+    const FileLocations& files = program.files();
+    audio::ClipPlayer& player = program.player();
 
-    // The audio library module beside the program. Where the folder cannot be written,
-    // nothing is written: the module path already names the installed library or the image
-    // in memory. A start-up worker writes it while the window is built.
-    if (files.portable && !deviceScanStarted())
-        writeAudioModule(audio::bass::modulePath(), resources::audioLibraryImage().content());
+    // The audio library module beside the program is written by the device scan, which starts
+    // before the window is built (Program::startDeviceScan); its names fill the list below.
 
     // Hotkeys F1 to F12, each playing its button's clip; the first registration starts the
     // poll timer. Then the stop key, which runs the stop button's handler.
-    hotkeys::registerFunctionKeys([](int button) { audio::onClipButtonClicked(button); });
+    hotkeys::registerFunctionKeys([&player](int button) { player.onClipButtonClicked(button); });
     // Its setting is read from 配置.ini wherever this run keeps it.
-    registerStopKey(files.settingsDirectory);
+    registerStopKey(files.settingsDirectory, player);
 
     // Visual style: the XP-like skin, colour scheme 3.
     ui::applySkin(3);
@@ -51,20 +47,20 @@ void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory
     ui::installTrayIcon(window);
 
     // Output device and audio output; a choice that cannot be stored is reported.
-    installDeviceSetting(window.controls().deviceList, handle, files);
+    installDeviceSetting(window.controls().deviceList, handle, program);
 
     // Volume: full level, the slider at its right end; setting it raises no slider event.
-    audio::setPlaybackVolume(1.0f);
+    player.setPlaybackVolume(1.0f);
     {
         QSlider* slider = window.controls().volumeSlider;
         const QSignalBlocker blocker(slider);
-        slider->setValue(static_cast<int>(audio::PlaybackVolume() * 50));
+        slider->setValue(static_cast<int>(player.PlaybackVolume() * 50));
     }
 
     // Focus.
     window.setFocus(Qt::OtherFocusReason);
 }
 
-void onCloseQuery() { audio::bass::Free(); }
+void onCloseQuery(Program& program) { program.audioLibrary().Free(); }
 
 }  // namespace app

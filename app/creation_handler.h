@@ -1,17 +1,17 @@
 #pragma once
 
-#include <string>
-
 namespace ui {
 class MainWindow;
 }
 
 namespace app {
 
+class Program;
+
 // Runs every start-up step of the main window, in order, before it is first shown.
-void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory);
+void onMainWindowCreated(ui::MainWindow& window, Program& program);
 
 // Close query: releases audio output; gives no answer, so the close always goes ahead.
-void onCloseQuery();
+void onCloseQuery(Program& program);
 
 }  // namespace app

@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QString>
 
-#include "app/device_scan.h"
+#include "app/program.h"
 #include "audio/device_choice.h"
 
 namespace app {
@@ -18,9 +18,10 @@ void selectItem(QComboBox* list, long long k) {
 
 }  // namespace
 
-void chooseOutputDeviceAtStart(QComboBox* list, void* window, const std::string& runDirectory) {
+void chooseOutputDeviceAtStart(QComboBox* list, void* window, Program& program) {
+    audio::bass::Binding& library = program.audioLibrary();
     // Asked for on the start-up worker while the window was built, or here.
-    const DeviceNames names = takeDeviceNames();
+    const DeviceNames names = program.deviceScan().takeDeviceNames(library);
     for (int i = 1; i <= static_cast<int>(names.size()); ++i) {
         const std::optional<std::string>& name = names[i - 1];
         if (!name) continue;
@@ -29,27 +30,19 @@ void chooseOutputDeviceAtStart(QComboBox* list, void* window, const std::string&
         // The library names devices in UTF-8.
         list->insertItem(i - 1, QString::fromStdString(*name), i);
     }
-    const std::optional<int> stored = audio::storedDeviceNumber(runDirectory);
+    const std::optional<int> stored = audio::storedDeviceNumber(program.files().settingsDirectory);
     if (!stored) {
-        audio::openOutput(-1, window);
+        audio::openOutput(library, -1, window);
         selectItem(list, 0);
         return;
     }
-    audio::openOutput(*stored, window);
+    audio::openOutput(library, *stored, window);
     selectItem(list, static_cast<long long>(*stored) - 1);
 }
 
-bool onDeviceChosen(QComboBox* list, void* window, const std::string& runDirectory) {
-    return audio::switchOutput(list->itemData(list->currentIndex()).toInt(), window, runDirectory);
-}
-
-void installDeviceChoice(QComboBox* list, void* window, const std::string& runDirectory) {
-    chooseOutputDeviceAtStart(list, window, runDirectory);
-    // activated: each completed user choice, the current item included; a selection made by
-    // the program raises nothing.
-    QObject::connect(list, &QComboBox::activated, list, [list, window, runDirectory](int) {
-        onDeviceChosen(list, window, runDirectory);
-    });
+bool onDeviceChosen(QComboBox* list, void* window, Program& program) {
+    return audio::switchOutput(program.audioLibrary(), list->itemData(list->currentIndex()).toInt(),
+                               window, program.files().settingsDirectory);
 }
 
 }  // namespace app

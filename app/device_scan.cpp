@@ -1,26 +1,24 @@
 #include "app/device_scan.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "app/audio_module.h"
-#include "audio/bass_binding.h"
 #include "audio/device_choice.h"
 
 namespace app {
 
 namespace {
 
-DeviceNames askForDeviceNames() {
+DeviceNames askForDeviceNames(audio::bass::Binding& library) {
     DeviceNames names;
     names.reserve(audio::kLastDevice);
-    for (int i = 1; i <= audio::kLastDevice; ++i) names.push_back(audio::outputDeviceName(i));
+    for (int i = 1; i <= audio::kLastDevice; ++i)
+        names.push_back(audio::outputDeviceName(library, i));
     return names;
 }
 
-struct Scan {
-    std::mutex mutex;
+}  // namespace
+
+struct DeviceScan::State {
+    mutable std::mutex mutex;
     std::condition_variable changed;
     bool started = false;
     bool taken = false;
@@ -31,50 +29,43 @@ struct Scan {
     bool handedOverDone = false;
 };
 
-Scan& scan() {
-    static Scan* instance = new Scan;  // never destroyed: the worker may outlive main's return
-    return *instance;
-}
+DeviceScan::DeviceScan() : state_(std::make_shared<State>()) {}
 
-}  // namespace
-
-void startDeviceScan(const FileLocations& files) {
-    Scan& s = scan();
+void DeviceScan::start(const FileLocations& files, audio::bass::Binding& library) {
     {
-        std::lock_guard lock(s.mutex);
-        if (s.started) return;
-        s.started = true;
+        std::lock_guard lock(state_->mutex);
+        if (state_->started) return;
+        state_->started = true;
     }
-    std::thread worker([files, &s] {
+    std::thread worker([files, &library, s = state_] {
         {
-            std::lock_guard lock(s.mutex);
-            s.worker = std::this_thread::get_id();
+            std::lock_guard lock(s->mutex);
+            s->worker = std::this_thread::get_id();
         }
         // Where the folder cannot be written, nothing is written: the module path already names
         // the installed library or the image in memory.
         if (files.portable)
-            writeAudioModule(audio::bass::modulePath(), resources::audioLibraryImage().content());
-        DeviceNames names = askForDeviceNames();
-        std::lock_guard lock(s.mutex);
-        s.names = std::move(names);
-        s.finished = true;
-        s.changed.notify_all();
+            writeAudioModule(library.modulePath(), resources::audioLibraryImage().content());
+        DeviceNames names = askForDeviceNames(library);
+        std::lock_guard lock(s->mutex);
+        s->names = std::move(names);
+        s->finished = true;
+        s->changed.notify_all();
     });
     worker.detach();
 }
 
-bool deviceScanStarted() {
-    Scan& s = scan();
-    std::lock_guard lock(s.mutex);
-    return s.started;
+bool DeviceScan::started() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->started;
 }
 
-DeviceNames takeDeviceNames() {
-    Scan& s = scan();
+DeviceNames DeviceScan::takeDeviceNames(audio::bass::Binding& library) {
+    State& s = *state_;
     std::unique_lock lock(s.mutex);
     if (!s.started || s.taken) {
         lock.unlock();
-        return askForDeviceNames();
+        return askForDeviceNames(library);
     }
     for (;;) {
         s.changed.wait(lock, [&s] { return s.finished || s.handedOver; });
@@ -91,8 +82,8 @@ DeviceNames takeDeviceNames() {
     return std::move(s.names);
 }
 
-bool runOnWaitingThread(const std::function<void()>& task) {
-    Scan& s = scan();
+bool DeviceScan::runOnWaitingThread(const std::function<void()>& task) {
+    State& s = *state_;
     std::unique_lock lock(s.mutex);
     if (!s.started || s.finished || s.worker != std::this_thread::get_id()) return false;
     s.handedOverDone = false;

@@ -5,32 +5,50 @@
 // is filled from its result before the window is first shown, so the window looks exactly as
 // when the names are asked for on the GUI thread.
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/file_locations.h"
+#include "audio/bass_binding.h"
 
 namespace app {
 
 // The names of devices 1..kLastDevice as the library gave them; nullopt where it had none.
 using DeviceNames = std::vector<std::optional<std::string>>;
 
-// Starts the worker. The module path must be set already. At most one scan per process.
-void startDeviceScan(const FileLocations& files);
+class DeviceScan {
+  public:
+    DeviceScan();
+    DeviceScan(const DeviceScan&) = delete;
+    DeviceScan& operator=(const DeviceScan&) = delete;
 
-// Whether a scan was started (the module file is then written by the worker).
-bool deviceScanStarted();
+    // Starts the worker: it writes the module file where `files` keep it beside the program
+    // (the one place the program writes it), then asks `library` for the names. At most once.
+    void start(const FileLocations& files, audio::bass::Binding& library);
 
-// The device names: the worker's, waited for, when a scan was started and not yet taken;
-// otherwise asked for here and now. While it waits, it runs on this thread what the worker
-// hands over (the message box of a module that cannot be bound).
-DeviceNames takeDeviceNames();
+    // Whether the worker was started.
+    bool started() const;
 
-// For code on the worker that needs the GUI thread: when called on the worker, `task` runs on
-// the thread waiting in takeDeviceNames (once it waits) and this returns after it; false (and
-// nothing run) when not called on the worker.
-bool runOnWaitingThread(const std::function<void()>& task);
+    // The device names: the worker's, waited for, once. While it waits, it runs on this thread
+    // what the worker hands over (the message box of a module that cannot be bound). Without a
+    // started worker, or a second time, they are asked for here and now.
+    DeviceNames takeDeviceNames(audio::bass::Binding& library);
+
+    // For code on the worker that needs the GUI thread: when called on the worker, `task` runs
+    // on the thread waiting in takeDeviceNames (once it waits) and this returns after it;
+    // false (and nothing run) when not called on the worker.
+    bool runOnWaitingThread(const std::function<void()>& task);
+
+  private:
+    // Shared with the detached worker, which may outlive this object at the end of the process.
+    struct State;
+    std::shared_ptr<State> state_;
+};
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/device_list.h"
+#include "app/program.h"
 
 namespace app {
 
@@ -41,14 +42,17 @@ std::string saveFailureText(const std::string& path, int error) {
     return "设置未能保存 (settings not saved): " + path + ": " + std::strerror(error);
 }
 
-void installDeviceSetting(QComboBox* list, void* window, const FileLocations& files) {
-    chooseOutputDeviceAtStart(list, window, files.settingsDirectory);
+void installDeviceSetting(QComboBox* list, void* window, Program& program) {
+    chooseOutputDeviceAtStart(list, window, program);
     const QString normalTip = list->toolTip();
-    QObject::connect(list, &QComboBox::activated, list, [list, window, files, normalTip](int) {
+    // activated: each completed user choice, the current item included; a selection made by
+    // the program raises nothing.
+    QObject::connect(list, &QComboBox::activated, list, [list, window, &program, normalTip](int) {
+        const FileLocations& files = program.files();
         const bool folder = makeSettingsDirectory(files);
         const int folderError = errno;
         errno = 0;
-        bool saved = onDeviceChosen(list, window, files.settingsDirectory);
+        bool saved = onDeviceChosen(list, window, program);
         int error = errno;
         if (!folder) {
             saved = false;

@@ -15,9 +15,12 @@ namespace app {
 // The notice for a save that failed: names the file and the reason.
 std::string saveFailureText(const std::string& path, int error);
 
+class Program;
+
 // Step 9 of the creation handler: fills the list, initialises the audio library on the stored
-// device and binds the user's choices: Free, Init, store (creating the per-user settings
-// folder first when needed), report a failed store.
-void installDeviceSetting(QComboBox* list, void* window, const FileLocations& files);
+// device (or the default one) and selects its item, then binds the user's choices: Free, Init,
+// store (creating the per-user settings folder first when needed), report a failed store.
+// `window` is passed on to the library's Init.
+void installDeviceSetting(QComboBox* list, void* window, Program& program);
 
 }  // namespace app

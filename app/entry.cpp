@@ -8,18 +8,16 @@
 #include <string>
 
 #include "app/audio_module.h"
-#include "app/bind_failure.h"
 #include "app/desktop_identity.h"
-#include "app/device_scan.h"
 #include "app/file_locations.h"
 #include "app/launch.h"
 #include "app/memory_module.h"
+#include "app/program.h"
 #include "app/remote_control.h"
 #include "app/run_directory.h"
 #include "app/shortcut_notice.h"
 #include "app/single_instance.h"
 #include "app/window_setup.h"
-#include "audio/bass_binding.h"
 #include "hotkeys/hotkey_poller.h"
 #include "hotkeys/hotkey_table.h"
 #include "hotkeys/source_choice.h"
@@ -61,7 +59,6 @@ int runWindow(int /*argc*/, char** argv) {
         files.moduleFile = audioModuleInMemory(resources::audioLibraryImage().content());
         if (files.moduleFile.empty()) files.moduleFile = files.runDirectory + "/" + kModuleFileName;
     }
-    setFileLocations(files);
 
     // X11 images through the socket, not shared memory: each shared-memory repaint of the banner
     // and the badge would wake Qt's X reader thread with a completion event, while the window's
@@ -71,10 +68,10 @@ int runWindow(int /*argc*/, char** argv) {
     int toolkitArgc = 1;
     QApplication application(toolkitArgc, argv);
     const std::string& runDir = fixRunDirectory();
-    audio::bass::setModulePath(files.moduleFile);
-    audio::bass::setFailureReporter(reportBindFailure);
+    // Everything the window works with, made once and handed to each part.
+    Program program(files);
     // The module is written, loaded and asked for its devices while the window is built.
-    startDeviceScan(files);
+    program.startDeviceScan();
     setDesktopIdentity(runDir);
 
     hotkeys::createHotkeyTable();
@@ -86,7 +83,7 @@ int runWindow(int /*argc*/, char** argv) {
     auto* window = new ui::MainWindow;
     // The window hides into the tray and may come back, so only its close ends the loop.
     application.setQuitOnLastWindowClosed(false);
-    setUpMainWindow(*window, runDir);
+    setUpMainWindow(*window, program);
     window->show();
     // No global keys on this Wayland desktop: the window says where to find the way round.
     if (waylandWithoutDevices) showShortcutNotice(*window);

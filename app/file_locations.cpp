@@ -17,8 +17,6 @@ namespace app {
 
 namespace {
 
-FileLocations g_locations;
-
 std::string accountHome() {
     std::vector<char> buffer(16384);
     passwd entry{};
@@ -83,14 +81,6 @@ FileLocations findFileLocations(const std::string& runDirectory) {
     if (isRegularFile(library)) files.moduleFile = std::move(library);
     return files;
 }
-
-FileLocations fileLocationsFor(const std::string& runDirectory) {
-    if (!g_locations.runDirectory.empty() && g_locations.runDirectory == runDirectory)
-        return g_locations;
-    return portableFileLocations(runDirectory);
-}
-
-void setFileLocations(FileLocations locations) { g_locations = std::move(locations); }
 
 bool makeSettingsDirectory(const FileLocations& locations) {
     if (locations.portable) return true;  // the run directory is there already

@@ -44,11 +44,6 @@ FileLocations findFileLocations(const std::string& runDirectory);
 // Everything beside the program in `runDirectory`.
 FileLocations portableFileLocations(const std::string& runDirectory);
 
-// The locations decided at start-up for `runDirectory`; portable ones when none were decided
-// for it.
-FileLocations fileLocationsFor(const std::string& runDirectory);
-void setFileLocations(FileLocations locations);
-
 // Creates the settings folder (and the configuration folder above it) when missing, mode
 // 0700 as the XDG base directory rules ask. False, with errno set, when it cannot be made.
 bool makeSettingsDirectory(const FileLocations& locations);

@@ -7,12 +7,12 @@
 
 namespace app {
 
-void registerStopKey(const std::string& runDirectory) {
+void registerStopKey(const std::string& runDirectory, audio::ClipPlayer& player) {
     const std::string stored = audio::readProfileString(
         audio::settingsFilePath(runDirectory), audio::kSettingsSection, hotkeys::kStopKeySetting);
     // Runs on the hotkey's own thread, as the F-keys' play sequences do.
     hotkeys::registerStopKey(hotkeys::stopKeyFromSetting(stored),
-                             [](std::int32_t) { audio::onStopClicked(); });
+                             [&player](std::int32_t) { player.onStopClicked(); });
 }
 
 }  // namespace app

@@ -4,21 +4,22 @@
 
 #include "app/clip_controls.h"
 #include "app/creation_handler.h"
+#include "app/program.h"
 #include "ui/gallery.h"
 #include "ui/links.h"
 #include "ui/main_window.h"
 
 namespace app {
 
-void setUpMainWindow(ui::MainWindow& window, const std::string& runDirectory) {
-    connectClipControls(window);
+void setUpMainWindow(ui::MainWindow& window, Program& program) {
+    connectClipControls(window, program.player());
     ui::installGallery(window);
     ui::installLinks(window);
-    window.setCloseQueryHandler([] {
-        onCloseQuery();
+    window.setCloseQueryHandler([&program] {
+        onCloseQuery(program);
         QCoreApplication::quit();
     });
-    onMainWindowCreated(window, runDirectory);
+    onMainWindowCreated(window, program);
 }
 
 }  // namespace app

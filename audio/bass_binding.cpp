@@ -15,24 +15,6 @@ namespace audio::bass {
 
 namespace {
 
-std::string g_modulePath;
-std::mutex g_bindMutex;  // guards the module load and every first look-up
-void* g_module = nullptr;
-
-FailureReporter g_failureReporter = nullptr;
-
-// Reports the fatal error on stderr and through the reporter, then ends the process.
-[[noreturn]] void failToBind(const char* function) {
-    const std::string message = "无法从音频库 " + g_modulePath + " 载入函数 " + function +
-                                " (cannot bind " + function + " from " + g_modulePath + ")";
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(stderr);
-    // The title names the module file and the function too, so the box says it at a glance
-    // (and can be told apart from any other window).
-    if (g_failureReporter) g_failureReporter(g_modulePath + ": " + function, message);
-    std::_Exit(1);
-}
-
 // Loads the module file at `path` when it is a regular file. Whatever else stands there (a
 // FIFO, a device, a directory) is a module that cannot be loaded: the loader's own open of a
 // FIFO would wait for a writer for ever. The loader is handed the very file that was checked,
@@ -48,13 +30,6 @@ void* loadModuleFile(const std::string& path) {
     }
     close(fd);  // a loaded module keeps its own mapping
     return module;
-}
-
-void* loadModule() {
-    if (g_module) return g_module;
-    if (!g_modulePath.empty()) g_module = loadModuleFile(g_modulePath);
-    if (!g_module) g_module = dlopen("libbass.so", RTLD_NOW | RTLD_LOCAL);
-    return g_module;
 }
 
 // The functions the program binds: one slot each, looked up by name on first use.
@@ -81,17 +56,44 @@ constexpr std::array<const char*, kFunctionCount> kFunctionNames = {
     "BASS_Free",
 };
 
-std::array<std::atomic<void*>, kFunctionCount> g_slots{};
+}  // namespace
+
+Binding::Binding(std::string modulePath, FailureReporter reporter)
+    : modulePath_(std::move(modulePath)), reporter_(std::move(reporter)) {
+    static_assert(std::tuple_size_v<decltype(slots_)> == kFunctionCount);
+}
+
+// The module stays loaded: streams and the library's own threads may still use it.
+Binding::~Binding() = default;
+
+// Reports the fatal error on stderr and through the reporter, then ends the process.
+void Binding::failToBind(const char* function) {
+    const std::string message = "无法从音频库 " + modulePath_ + " 载入函数 " + function +
+                                " (cannot bind " + function + " from " + modulePath_ + ")";
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    // The title names the module file and the function too, so the box says it at a glance
+    // (and can be told apart from any other window).
+    if (reporter_) reporter_(modulePath_ + ": " + function, message);
+    std::_Exit(1);
+}
+
+void* Binding::loadModule() {
+    if (module_) return module_;
+    if (!modulePath_.empty()) module_ = loadModuleFile(modulePath_);
+    if (!module_) module_ = dlopen("libbass.so", RTLD_NOW | RTLD_LOCAL);
+    return module_;
+}
 
 // Binds function `F` on the first call and keeps the address; safe from any thread. `Fn` is the
 // type of the declaration in bass.h, so a wrapper cannot call it with other arguments.
-template <Function F, typename Fn>
-Fn bound() {
-    std::atomic<void*>& slot = g_slots[F];
+template <int F, typename Fn>
+Fn Binding::bound() {
+    std::atomic<void*>& slot = slots_[F];
     void* symbol = slot.load(std::memory_order_acquire);
     if (symbol) return reinterpret_cast<Fn>(symbol);
     {
-        std::lock_guard lock(g_bindMutex);
+        std::lock_guard lock(bindMutex_);
         symbol = slot.load(std::memory_order_relaxed);
         if (symbol) return reinterpret_cast<Fn>(symbol);
         void* module = loadModule();
@@ -104,42 +106,37 @@ Fn bound() {
     return reinterpret_cast<Fn>(symbol);
 }
 
-}  // namespace
-
-void setFailureReporter(FailureReporter reporter) { g_failureReporter = reporter; }
-
-void setModulePath(std::string path) { g_modulePath = std::move(path); }
-
-const std::string& modulePath() { return g_modulePath; }
-
-BOOL Init(int device, DWORD freq, DWORD flags, void* window, const void* clsid) {
+BOOL Binding::Init(int device, DWORD freq, DWORD flags, void* window, const void* clsid) {
     return bound<kInit, decltype(&BASS_Init)>()(device, freq, flags, window, clsid);
 }
 
-BOOL GetDeviceInfo(DWORD device, BASS_DEVICEINFO* info) {
+BOOL Binding::GetDeviceInfo(DWORD device, BASS_DEVICEINFO* info) {
     return bound<kGetDeviceInfo, decltype(&BASS_GetDeviceInfo)>()(device, info);
 }
 
-HSTREAM StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags) {
+HSTREAM Binding::StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length,
+                                  DWORD flags) {
     return bound<kStreamCreateFile, decltype(&BASS_StreamCreateFile)>()(mem, file, offset, length,
                                                                         flags);
 }
 
-BOOL ChannelPlay(DWORD handle, BOOL restart) {
+BOOL Binding::ChannelPlay(DWORD handle, BOOL restart) {
     return bound<kChannelPlay, decltype(&BASS_ChannelPlay)>()(handle, restart);
 }
 
-BOOL ChannelSetAttribute(DWORD handle, DWORD attrib, float value) {
+BOOL Binding::ChannelSetAttribute(DWORD handle, DWORD attrib, float value) {
     return bound<kChannelSetAttribute, decltype(&BASS_ChannelSetAttribute)>()(handle, attrib,
                                                                               value);
 }
 
-BOOL ChannelStop(DWORD handle) {
+BOOL Binding::ChannelStop(DWORD handle) {
     return bound<kChannelStop, decltype(&BASS_ChannelStop)>()(handle);
 }
 
-BOOL StreamFree(HSTREAM handle) { return bound<kStreamFree, decltype(&BASS_StreamFree)>()(handle); }
+BOOL Binding::StreamFree(HSTREAM handle) {
+    return bound<kStreamFree, decltype(&BASS_StreamFree)>()(handle);
+}
 
-BOOL Free() { return bound<kFree, decltype(&BASS_Free)>()(); }
+BOOL Binding::Free() { return bound<kFree, decltype(&BASS_Free)>()(); }
 
 }  // namespace audio::bass

@@ -6,29 +6,53 @@
 // error naming the module file and the function (stderr, then the failure reporter), then ends
 // the process with status 1.
 
+#include <array>
+#include <atomic>
+#include <functional>
+#include <mutex>
 #include <string>
 
 #include "bass.h"
 
 namespace audio::bass {
 
-// Where the module is looked for first: run directory + "/.bass.so". Set once at start-up,
-// before the first call.
-void setModulePath(std::string path);
-const std::string& modulePath();
-
 // Shows a bind failure to the user (the program shows a message box); it is called on the
 // thread that failed to bind, and the process ends when it returns.
-using FailureReporter = void (*)(const std::string& title, const std::string& message);
-void setFailureReporter(FailureReporter reporter);
+using FailureReporter = std::function<void(const std::string& title, const std::string& message)>;
 
-BOOL Init(int device, DWORD freq, DWORD flags, void* window, const void* clsid);
-BOOL GetDeviceInfo(DWORD device, BASS_DEVICEINFO* info);
-HSTREAM StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags);
-BOOL ChannelPlay(DWORD handle, BOOL restart);
-BOOL ChannelSetAttribute(DWORD handle, DWORD attrib, float value);
-BOOL ChannelStop(DWORD handle);
-BOOL StreamFree(HSTREAM handle);
-BOOL Free();
+// One binding to the library module. The program makes one at start and hands it to the parts
+// that play and pick devices; a module is never unloaded.
+class Binding {
+  public:
+    // `modulePath`: where the module is looked for first (run directory + "/.bass.so", the
+    // installed private library, or the embedded image in memory). `reporter` may be empty.
+    explicit Binding(std::string modulePath, FailureReporter reporter = {});
+    Binding(const Binding&) = delete;
+    Binding& operator=(const Binding&) = delete;
+    ~Binding();
+
+    const std::string& modulePath() const { return modulePath_; }
+
+    BOOL Init(int device, DWORD freq, DWORD flags, void* window, const void* clsid);
+    BOOL GetDeviceInfo(DWORD device, BASS_DEVICEINFO* info);
+    HSTREAM StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags);
+    BOOL ChannelPlay(DWORD handle, BOOL restart);
+    BOOL ChannelSetAttribute(DWORD handle, DWORD attrib, float value);
+    BOOL ChannelStop(DWORD handle);
+    BOOL StreamFree(HSTREAM handle);
+    BOOL Free();
+
+  private:
+    template <int F, typename Fn>
+    Fn bound();
+    void* loadModule();
+    [[noreturn]] void failToBind(const char* function);
+
+    const std::string modulePath_;
+    const FailureReporter reporter_;
+    std::mutex bindMutex_;  // guards the module load and every first look-up
+    void* module_ = nullptr;
+    std::array<std::atomic<void*>, 8> slots_{};
+};
 
 }  // namespace audio::bass

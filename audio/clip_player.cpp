@@ -1,61 +1,47 @@
 #include "audio/clip_player.h"
 
-#include <mutex>
-
-#include "audio/bass_binding.h"
-
 namespace audio {
 
-namespace {
-
-// One lock serialises play sequences (GUI thread and hotkey threads), the stop handler and
-// the volume handler, so only one of them touches CurrentStream at a time.
-std::mutex g_playerMutex;
-std::uint32_t g_currentStream = 0;
-float g_playbackVolume = 1.0f;
-
-}  // namespace
-
-std::uint32_t CurrentStream() {
-    std::lock_guard lock(g_playerMutex);
-    return g_currentStream;
+std::uint32_t ClipPlayer::CurrentStream() const {
+    std::lock_guard lock(mutex_);
+    return currentStream_;
 }
 
-float PlaybackVolume() {
-    std::lock_guard lock(g_playerMutex);
-    return g_playbackVolume;
+float ClipPlayer::PlaybackVolume() const {
+    std::lock_guard lock(mutex_);
+    return playbackVolume_;
 }
 
-void setPlaybackVolume(float volume) {
-    std::lock_guard lock(g_playerMutex);
-    g_playbackVolume = volume;
+void ClipPlayer::setPlaybackVolume(float volume) {
+    std::lock_guard lock(mutex_);
+    playbackVolume_ = volume;
 }
 
-void playClip(const resources::ResourceBlob& clip) {
-    std::lock_guard lock(g_playerMutex);
-    bass::ChannelStop(g_currentStream);
-    bass::StreamFree(g_currentStream);
+void ClipPlayer::playClip(const resources::ResourceBlob& clip) {
+    std::lock_guard lock(mutex_);
+    library_.ChannelStop(currentStream_);
+    library_.StreamFree(currentStream_);
     const resources::Bytes bytes = clip.content();
     // The count is widened with its sign, as the library's 64-bit length expects.
     const auto length =
         static_cast<QWORD>(static_cast<std::int64_t>(static_cast<std::int32_t>(bytes.size())));
-    g_currentStream = bass::StreamCreateFile(1, bytes.data(), 0, length, 0);
-    bass::ChannelPlay(g_currentStream, 1);
-    bass::ChannelSetAttribute(g_currentStream, BASS_ATTRIB_VOL, g_playbackVolume);
+    currentStream_ = library_.StreamCreateFile(1, bytes.data(), 0, length, 0);
+    library_.ChannelPlay(currentStream_, 1);
+    library_.ChannelSetAttribute(currentStream_, BASS_ATTRIB_VOL, playbackVolume_);
 }
 
-void onClipButtonClicked(int button) { playClip(resources::ClipBlock(button)); }
+void ClipPlayer::onClipButtonClicked(int button) { playClip(resources::ClipBlock(button)); }
 
-void onStopClicked() {
-    std::lock_guard lock(g_playerMutex);
-    bass::ChannelStop(g_currentStream);
-    bass::StreamFree(g_currentStream);
+void ClipPlayer::onStopClicked() {
+    std::lock_guard lock(mutex_);
+    library_.ChannelStop(currentStream_);
+    library_.StreamFree(currentStream_);
 }
 
-void onVolumeChanged(int position) {
-    std::lock_guard lock(g_playerMutex);
-    g_playbackVolume = static_cast<float>(position / 50.0);
-    bass::ChannelSetAttribute(g_currentStream, BASS_ATTRIB_VOL, g_playbackVolume);
+void ClipPlayer::onVolumeChanged(int position) {
+    std::lock_guard lock(mutex_);
+    playbackVolume_ = static_cast<float>(position / 50.0);
+    library_.ChannelSetAttribute(currentStream_, BASS_ATTRIB_VOL, playbackVolume_);
 }
 
 }  // namespace audio

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "audio/bass_binding.h"
-#include "base/gbk.h"
 #include "audio/settings_file.h"
+#include "base/gbk.h"
 
 namespace audio {
 
@@ -65,9 +65,9 @@ int parseDeviceNumber(std::string_view gbkText) {
     return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 
-std::optional<std::string> outputDeviceName(int device) {
+std::optional<std::string> outputDeviceName(bass::Binding& library, int device) {
     BASS_DEVICEINFO info{};
-    if (!bass::GetDeviceInfo(static_cast<DWORD>(device), &info)) return std::nullopt;
+    if (!library.GetDeviceInfo(static_cast<DWORD>(device), &info)) return std::nullopt;
     return std::string(info.name ? info.name : "");
 }
 
@@ -78,11 +78,14 @@ std::optional<int> storedDeviceNumber(const std::string& runDirectory) {
     return parseDeviceNumber(stored);
 }
 
-void openOutput(int device, void* window) { bass::Init(device, kFrequency, 0, window, nullptr); }
+void openOutput(bass::Binding& library, int device, void* window) {
+    library.Init(device, kFrequency, 0, window, nullptr);
+}
 
-bool switchOutput(int device, void* window, const std::string& runDirectory) {
-    bass::Free();
-    openOutput(device, window);
+bool switchOutput(bass::Binding& library, int device, void* window,
+                  const std::string& runDirectory) {
+    library.Free();
+    openOutput(library, device, window);
     return writeProfileString(settingsFilePath(runDirectory), kSettingsSection, kDeviceKey,
                               std::to_string(device));
 }

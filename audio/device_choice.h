@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "audio/bass_binding.h"
+
 namespace audio {
 
 // Section and key of the stored device number, in GBK.
@@ -24,16 +26,17 @@ int parseDeviceNumber(std::string_view gbkText);
 inline constexpr int kLastDevice = 128;
 
 // The name (UTF-8) of output device `device`, or nothing when the library has no such device.
-std::optional<std::string> outputDeviceName(int device);
+std::optional<std::string> outputDeviceName(bass::Binding& library, int device);
 
 // The device number stored in the settings file; nothing when the value is empty or missing.
 std::optional<int> storedDeviceNumber(const std::string& runDirectory);
 
 // Initialises audio output on `device` (-1: the default device); `window` goes to the library.
-void openOutput(int device, void* window);
+void openOutput(bass::Binding& library, int device, void* window);
 
 // A user's choice: frees the output, opens it on `device` and stores the number. False when
 // the number could not be stored (errno tells why).
-bool switchOutput(int device, void* window, const std::string& runDirectory);
+bool switchOutput(bass::Binding& library, int device, void* window,
+                  const std::string& runDirectory);
 
 }  // namespace audio

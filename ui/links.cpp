@@ -15,18 +15,14 @@ namespace ui {
 
 namespace {
 
-AddressOpener currentOpener = openWithXdgOpen;
-
-void openAddress(const QString& address) { currentOpener(address); }
-
 // Web page 1, then web page 2, whatever became of the first.
-void openWebPages() {
-    openAddress(QString::fromUtf8(kWebPage1));
-    openAddress(QString::fromUtf8(kWebPage2));
+void openWebPages(AddressOpener open) {
+    open(QString::fromUtf8(kWebPage1));
+    open(QString::fromUtf8(kWebPage2));
 }
 
-void openChatLink(MainWindow& window) {
-    openAddress(window.controls().chatLink->text());
+void openChatLink(MainWindow& window, AddressOpener open) {
+    open(window.controls().chatLink->text());
 }
 
 }  // namespace
@@ -35,18 +31,18 @@ void openWithXdgOpen(const QString& address) {
     QProcess::startDetached(QStringLiteral("xdg-open"), QStringList{address});
 }
 
-void setAddressOpener(AddressOpener opener) { currentOpener = opener ? opener : openWithXdgOpen; }
-
-void installLinks(MainWindow& window) {
+void installLinks(MainWindow& window, AddressOpener opener) {
+    if (!opener) opener = openWithXdgOpen;
     const Controls& controls = window.controls();
     for (OwnerDrawnButton* button : controls.webPageButtons) {
-        QObject::connect(button, &QAbstractButton::clicked, &window, openWebPages);
+        QObject::connect(button, &QAbstractButton::clicked, &window,
+                         [opener] { openWebPages(opener); });
     }
     // On the press of the left button, not its release.
     QObject::connect(controls.chatArea, &TransparentLabel::leftButtonPressed, &window,
-                     [&window] { openChatLink(window); });
+                     [&window, opener] { openChatLink(window, opener); });
     QObject::connect(controls.pictureBox(8), &PictureBox::leftButtonPressed, &window,
-                     [&window] { openChatLink(window); });
+                     [&window, opener] { openChatLink(window, opener); });
 }
 
 }  // namespace ui

@@ -15,10 +15,8 @@ using AddressOpener = void (*)(const QString& address);
 // wait for it or look at what became of it.
 void openWithXdgOpen(const QString& address);
 
-// The opener the link handlers use; nullptr puts xdg-open back. Tests record through it.
-void setAddressOpener(AddressOpener opener);
-
-// Binds the four controls to their handlers.
-void installLinks(MainWindow& window);
+// Binds the four controls to their handlers, which open addresses through `opener` (tests
+// record through their own).
+void installLinks(MainWindow& window, AddressOpener opener = openWithXdgOpen);
 
 }  // namespace ui

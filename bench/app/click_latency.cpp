@@ -4,8 +4,8 @@
 // Needs an audio server (bench/app/click_latency.sh starts one).
 #include <dlfcn.h>
 
-#include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <atomic>
@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
     const int clicks = argc > 2 ? std::atoi(argv[2]) : 500;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    audio::bass::setModulePath(argv[1]);
-    if (!audio::bass::Init(-1, 44100, 0, nullptr, nullptr))
+    audio::bass::Binding library(argv[1]);
+    audio::ClipPlayer player(library);
+    if (!library.Init(-1, 44100, 0, nullptr, nullptr))
         return std::fprintf(stderr, "no output device\n"), 1;
     void* module = dlopen(argv[1], RTLD_NOW | RTLD_NOLOAD);
     auto setHook = module ? reinterpret_cast<decltype(&audiolib_internal_set_first_sample_hook)>(
@@ -53,15 +54,15 @@ int main(int argc, char** argv) {
     setHook(onFirstSample);
 
     ui::MainWindow window;
-    app::connectClipControls(window);
-    auto* button = window.control<QAbstractButton>("按钮3");
+    app::connectClipControls(window, player);
+    QPushButton* button = window.controls().clipButton(3);
     std::vector<double> latencies;
     for (int i = 0; i < clicks; ++i) {
         g_firstSampleNs = 0;
         g_wanted = 0;
         const std::uint64_t start = nowNs();
         QTest::mouseClick(button, Qt::LeftButton);
-        g_wanted = audio::CurrentStream();
+        g_wanted = player.CurrentStream();
         // The hook may have fired before the handle was known: then it is missed and the
         // click not counted.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
@@ -70,8 +71,8 @@ int main(int argc, char** argv) {
         if (g_firstSampleNs) latencies.push_back((g_firstSampleNs - start) / 1e6);
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
-    audio::onStopClicked();
-    audio::bass::Free();
+    player.onStopClicked();
+    library.Free();
     if (latencies.empty()) return std::fprintf(stderr, "no first sample seen\n"), 1;
     std::sort(latencies.begin(), latencies.end());
     auto at = [&](double q) { return latencies[size_t(q * (latencies.size() - 1))]; };

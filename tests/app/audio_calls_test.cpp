@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "app/window_setup.h"
 #include "audio/bass_binding.h"
 #include "audio/clip_player.h"
@@ -32,6 +33,7 @@ namespace {
 std::string g_runDir;
 std::string g_log;
 ui::MainWindow* g_window = nullptr;
+app::Program* g_program = nullptr;
 
 // The session's run directory, with the recording audio library as its module.
 class Session : public testing::Environment {
@@ -44,7 +46,8 @@ class Session : public testing::Environment {
         fs::create_symlink(testsupport::recordingLibraryFile(), run_.file(".bass.so"));
         setenv("SB_BASS_LOG", g_log.c_str(), 1);
         setenv("SB_BASS_DEVICES", "Default", 1);
-        audio::bass::setModulePath(run_.file(".bass.so"));
+        // Lives for the whole run, as the program's does: hotkey threads may still use it.
+        g_program = new app::Program(app::portableFileLocations(run_.path));
     }
 
   private:
@@ -95,15 +98,15 @@ void click(const char* name) {
 TEST(AudioCalls, StartUpInitialisesTheDefaultDeviceAfterTheDeviceLoop) {
     hotkeys::createHotkeyTable();
     g_window = new ui::MainWindow;
-    app::setUpMainWindow(*g_window, g_runDir);
+    app::setUpMainWindow(*g_window, *g_program);
     const auto log = takeLog();
     ASSERT_FALSE(log.empty());
     std::vector<std::string> expected;
     for (int i = 1; i <= 128; ++i) expected.push_back("BASS_GetDeviceInfo " + std::to_string(i));
     expected.push_back("BASS_Init -1 44100 0 win null");
     EXPECT_EQ(log, expected);
-    EXPECT_EQ(audio::CurrentStream(), 0u);
-    EXPECT_EQ(audio::PlaybackVolume(), 1.0f);
+    EXPECT_EQ(g_program->player().CurrentStream(), 0u);
+    EXPECT_EQ(g_program->player().PlaybackVolume(), 1.0f);
     EXPECT_EQ(g_window->control<QSlider>("滑块条1")->value(), 50);
 }
 
@@ -148,7 +151,7 @@ TEST(AudioCalls, StartUpLeavesEveryStepDone) {
 TEST(AudioCalls, ClickPlaysTheButtonsBlockFromMemory) {
     click("按钮3");
     EXPECT_EQ(takeLog(), playSequence(3, 0, 1, "1"));
-    EXPECT_EQ(audio::CurrentStream(), 1u);
+    EXPECT_EQ(g_program->player().CurrentStream(), 1u);
 }
 
 TEST(AudioCalls, AnotherClickCutsOffTheClipBefore) {
@@ -172,7 +175,7 @@ TEST(AudioCalls, SliderSetsTheVolumeOfTheCurrentAndEveryLaterClip) {
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Home);  // position 1
     EXPECT_EQ(takeLog(), (std::vector<std::string>{"BASS_ChannelSetAttribute 3 2 0.0199999996"}));
-    EXPECT_EQ(audio::PlaybackVolume(), 0.02f);
+    EXPECT_EQ(g_program->player().PlaybackVolume(), 0.02f);
     click("按钮10");
     EXPECT_EQ(takeLog(), playSequence(10, 3, 4, "0.0199999996"));
     QTest::keyClick(slider, Qt::Key_End);  // position 50

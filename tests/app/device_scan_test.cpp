@@ -19,6 +19,7 @@
 
 #include "app/device_list.h"
 #include "app/file_locations.h"
+#include "app/program.h"
 #include "audio/bass_binding.h"
 #include "resources/store.h"
 #include "tests/support/test_base.h"
@@ -52,15 +53,15 @@ void fillBothWays(const fs::path& run) {
     fs::create_symlink(testsupport::recordingLibraryFile(), run / ".bass.so");
     setenv("SB_BASS_DEVICES", "Default;扬声器 (Speakers);;Headset", 1);
     setenv("SB_BASS_LOG", (run / "calls.log").c_str(), 1);
-    audio::bass::setModulePath((run / ".bass.so").string());
-    if (app::deviceScanStarted()) std::exit(2);
-    app::startDeviceScan(app::portableFileLocations(run.string()));
-    if (!app::deviceScanStarted()) std::exit(3);
+    app::Program program(app::portableFileLocations(run.string()));
+    if (program.deviceScan().started()) std::exit(2);
+    program.startDeviceScan();
+    if (!program.deviceScan().started()) std::exit(3);
 
     QComboBox scanned;
-    app::chooseOutputDeviceAtStart(&scanned, nullptr, run.string());
+    app::chooseOutputDeviceAtStart(&scanned, nullptr, program);
     QComboBox direct;
-    app::chooseOutputDeviceAtStart(&direct, nullptr, run.string());
+    app::chooseOutputDeviceAtStart(&direct, nullptr, program);
     // A missing device leaves later ones out, as the device loop always did.
     const std::vector<QString> expected = {QStringLiteral("Default"),
                                            QString::fromUtf8("扬声器 (Speakers)")};
@@ -77,9 +78,9 @@ TEST_F(DeviceScanTest, FillsTheListAsTheGuiThreadWould) {
 // A first start: the worker writes the program's own module beside it, then loads that one.
 void firstStart(const fs::path& run) {
     const app::FileLocations files = app::portableFileLocations(run.string());
-    audio::bass::setModulePath(files.moduleFile);
-    app::startDeviceScan(files);
-    app::takeDeviceNames();
+    app::Program program(files);
+    program.startDeviceScan();
+    program.deviceScan().takeDeviceNames(program.audioLibrary());
     const resources::Bytes image = resources::audioLibraryImage().content();
     const std::string written = readBytes(files.moduleFile);
     const bool same = written.size() == image.size() &&
@@ -93,8 +94,8 @@ TEST_F(DeviceScanTest, WritesTheProgramsModuleAtAFirstStart) {
 }
 
 // As the program's reporter does: the report is handed to the thread waiting for the scan.
-void handOverReport(const std::string& title, const std::string&) {
-    const bool handedOver = app::runOnWaitingThread([&title] {
+void handOverReport(app::DeviceScan& scan, const std::string& title) {
+    const bool handedOver = scan.runOnWaitingThread([&title] {
         const bool onGui = QThread::currentThread() == qApp->thread();
         std::fprintf(stderr, "report of %s on the %s thread\n", title.c_str(),
                      onGui ? "GUI" : "worker");
@@ -104,14 +105,17 @@ void handOverReport(const std::string& title, const std::string&) {
 }
 
 void scanWithModule(const std::string& module) {
-    audio::bass::setModulePath(module);
-    audio::bass::setFailureReporter(handOverReport);
     app::FileLocations files;
     files.runDirectory = fs::path(module).parent_path().string();
     files.portable = false;  // nothing written: the bad module stays as it is
-    app::startDeviceScan(files);
+    files.moduleFile = module;
+    app::DeviceScan scan;
+    audio::bass::Binding library(module, [&scan](const std::string& title, const std::string&) {
+        handOverReport(scan, title);
+    });
+    scan.start(files, library);
     QThread::msleep(50);  // the worker fails while this thread still "builds the window"
-    app::takeDeviceNames();
+    scan.takeDeviceNames(library);
     std::exit(0);  // not reached: the failure ends the process
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "app/window_setup.h"
 #include "audio/bass_binding.h"
 #include "hotkeys/function_keys.h"
@@ -44,10 +45,11 @@ TEST_F(HotkeyThreads, FireWhileTheGuiPlaysAndStops) {
     setenv("SB_BASS_LOG", log.c_str(), 1);
     // A link: the creation handler replaces a regular file there that is not its own module.
     fs::create_symlink(testsupport::recordingLibraryFile(), temporary.file(".bass.so"));
-    audio::bass::setModulePath(temporary.file(".bass.so"));
+    // Never destroyed: detached hotkey threads may still be playing when the test ends.
+    auto* program = new app::Program(app::portableFileLocations(temporary.path));
     hotkeys::createHotkeyTable();
     ui::MainWindow window;
-    app::setUpMainWindow(window, temporary.path);
+    app::setUpMainWindow(window, *program);
     std::ofstream(log, std::ios::trunc).close();
     auto* play = window.control<QAbstractButton>("按钮3");
     auto* stop = window.control<QAbstractButton>("超级按钮1");

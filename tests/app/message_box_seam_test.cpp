@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/bind_failure.h"
+#include "app/device_scan.h"
 #include "audio/bass_binding.h"
 #include "tests/support/test_base.h"
 #include "ui/message_box.h"
@@ -20,17 +21,18 @@ constexpr char kReported[] =
 
 // The program's reporter, and a line on stderr once it has returned.
 void reportThenSayAnswered(const std::string& title, const std::string& message) {
-    app::reportBindFailure(title, message);
+    app::DeviceScan noScan;  // none started: the box is shown from here
+    app::reportBindFailure(noScan, title, message);
     std::fprintf(stderr, "box answered\n");
     std::fflush(stderr);
 }
 
 void bindFromModuleWithoutInit() {
-    audio::bass::setModulePath(testsupport::buildDir() +
-                               "/tests/recording_audiolib/libbass_missing_function.so");
-    audio::bass::setFailureReporter(reportThenSayAnswered);
+    audio::bass::Binding library(
+        testsupport::buildDir() + "/tests/recording_audiolib/libbass_missing_function.so",
+        reportThenSayAnswered);
     ui::MessageBox::setNextAnswer(QMessageBox::Ok);
-    audio::bass::Init(-1, 44100, 0, nullptr, nullptr);
+    library.Init(-1, 44100, 0, nullptr, nullptr);
 }
 
 TEST(MessageBoxSeamDeathTest, AnsweredOnTheGuiThread) {

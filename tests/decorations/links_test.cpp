@@ -54,16 +54,12 @@ class Links : public ::testing::Test {
         qputenv("SB_XDG_OPEN_CALLS", calls.path().toLocal8Bit());
 
         openedInOrder().clear();
-        ui::setAddressOpener(recordAndOpen);
         window = std::make_unique<ui::MainWindow>();
-        ui::installLinks(*window);
+        ui::installLinks(*window, recordAndOpen);
         window->show();
     }
 
-    void TearDown() override {
-        ui::setAddressOpener(nullptr);
-        qputenv("PATH", savedPath);
-    }
+    void TearDown() override { qputenv("PATH", savedPath); }
 
     // The calls the stand-in has finished recording.
     std::vector<Call> finishedCalls() const {

@@ -54,14 +54,16 @@ TEST(FunctionKeys, RegisteredInKeyOrderEachPlayingItsButton) {
     ASSERT_GE(fd, 0);
     close(fd);
     setenv("SB_BASS_LOG", logTemplate, 1);
-    audio::bass::setModulePath(std::string(buildDir) +
-                               "/tests/recording_audiolib/librecording_bass.so");
-    audio::bass::Init(-1, 44100, 0, nullptr, nullptr);
+    // Never destroyed: the detached hotkey threads may outlive the test.
+    auto* library = new audio::bass::Binding(std::string(buildDir) +
+                                             "/tests/recording_audiolib/librecording_bass.so");
+    auto* player = new audio::ClipPlayer(*library);
+    library->Init(-1, 44100, 0, nullptr, nullptr);
 
     createHotkeyTable();
     std::vector<int> periods;
     setPollTimerStarter([&periods](int period) { periods.push_back(period); });
-    registerFunctionKeys(audio::onClipButtonClicked);
+    registerFunctionKeys([player](int button) { player->onClipButtonClicked(button); });
     setPollTimerStarter(nullptr);
 
     EXPECT_EQ(periods, std::vector<int>{10});

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/stop_key.h"
+#include "audio/clip_player.h"
 #include "hotkeys/function_keys.h"
 #include "hotkeys/hotkey_table.h"
 #include "hotkeys/poll_timer.h"
@@ -51,13 +52,16 @@ class StopKeyStartUp : public testing::Test {
     std::vector<std::int32_t> registerWith(const char* settings) {
         if (settings) std::ofstream(dir_ + "/配置.ini", std::ios::binary) << settings;
         for (int key = 112; key <= 123; ++key) RegisterHotkey([](std::int32_t) {}, key, 0, 0, 0);
-        app::registerStopKey(dir_);
+        app::registerStopKey(dir_, player_);
         std::vector<std::int32_t> codes;
         for (const HotkeyEntry& e : hotkeyTable().entries)
             if (e.id > 1000012) codes.push_back(e.keyCode);
         return codes;
     }
     std::string dir_;
+    // Registration only: no action runs, so the library is never bound.
+    audio::bass::Binding library_{""};
+    audio::ClipPlayer player_{library_};
 };
 
 // GBK: [设置] 停止键 通道

@@ -20,7 +20,8 @@
 #include <sstream>
 #include <vector>
 
-#include "app/device_list.h"
+#include "app/device_setting.h"
+#include "app/program.h"
 #include "audio/bass_binding.h"
 #include "base/gbk.h"
 #include "tests/settings/test_files.h"
@@ -79,8 +80,8 @@ TEST(DeviceChoiceChild, DISABLED_Run) {
     auto* list = new QComboBox(&window);
     list->setGeometry(10, 10, 208, 24);
     window.show();
-    audio::bass::setModulePath(runDir + "/.bass.so");
-    app::installDeviceChoice(list, reinterpret_cast<void*>(window.winId()), runDir);
+    app::Program program(app::portableFileLocations(runDir));
+    app::installDeviceSetting(list, reinterpret_cast<void*>(window.winId()), program);
 
     std::ofstream out(env("SB_CHILD_RESULT"));
     out << "items:";

@@ -8,6 +8,7 @@
 
 #include "app/audio_module.h"
 #include "app/device_list.h"
+#include "app/program.h"
 #include "audio/bass_binding.h"
 #include "audio/device_choice.h"
 #include "resources/store.h"
@@ -23,10 +24,10 @@ TEST(RealDeviceList, DefaultThenBothSinks) {
     TempDir dir;
     const std::string module = dir.file(".bass.so");
     app::writeAudioModule(module, resources::audioLibraryImage().content());
-    audio::bass::setModulePath(module);
+    app::Program program(app::portableFileLocations(dir.path));
 
     QComboBox list;
-    app::chooseOutputDeviceAtStart(&list, nullptr, dir.path);
+    app::chooseOutputDeviceAtStart(&list, nullptr, program);
     std::vector<std::pair<int, std::string>> items;
     for (int i = 0; i < list.count(); ++i)
         items.emplace_back(list.itemData(i).toInt(), list.itemText(i).toStdString());
@@ -35,5 +36,5 @@ TEST(RealDeviceList, DefaultThenBothSinks) {
     EXPECT_EQ(items, expected);
     EXPECT_EQ(list.currentIndex(), 0);
     EXPECT_FALSE(exists(audio::settingsFilePath(dir.path)));
-    audio::bass::Free();
+    program.audioLibrary().Free();
 }
