@@ -1,7 +1,8 @@
 #pragma once
 // What the library needs of a sound server: its sinks, an output fed from a mixer on one of
 // them, and the virtual microphone's modules. The server's own code lives behind this in
-// audiolib/pulse/ (PulseAudio, or PipeWire through pipewire-pulse).
+// audiolib/pulse/ (PulseAudio, or PipeWire through pipewire-pulse); audiolib/null_backend.h
+// plays into nothing, for tests that need no server.
 //
 // Lock order: the library's own lock, then an output's lock, then a mixer's lock. Nothing a
 // backend runs on a thread of its own takes the library's lock.
