@@ -1,11 +1,11 @@
 // The exported C functions. Everything else in the module is hidden.
 #include "bass.h"
 
+#include "audiolib/backend.h"
 #include "audiolib/device_list.h"
 #include "audiolib/internal_api.h"
 #include "audiolib/library.h"
 #include "audiolib/mixer.h"
-#include "audiolib/server_link.h"
 
 #define SB_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -93,5 +93,5 @@ SB_EXPORT int audiolib_internal_output_info(int* rate, int* channels, int* perio
 
 // Internal, for tests: the server thread held up as on a loaded machine.
 SB_EXPORT void audiolib_internal_hold_server_thread(int ms) {
-    audiolib::ServerLink::instance().holdThread(std::chrono::milliseconds(ms));
+    audiolib::serverBackend().holdThread(std::chrono::milliseconds(ms));
 }

@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-#include "audiolib/virtual_microphone.h"
-
 namespace audiolib {
 namespace {
 constexpr auto kMaxAge = std::chrono::seconds(1);

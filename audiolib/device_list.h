@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "audiolib/server_link.h"
+#include "audiolib/backend.h"
 
 namespace audiolib {
+
+// The virtual microphone's entry, as callers list it.
+inline constexpr const char* kVirtualMicDeviceName = "虚拟麦克风";
 
 enum class DeviceKind { NoSound, Default, Sink, VirtualMic };
 

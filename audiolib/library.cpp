@@ -30,30 +30,27 @@ int outputRate(int requested, std::uint32_t sinkRate) {
 }
 
 // Asks the server for its sinks; false when none answered.
-bool fetchSinks(std::vector<SinkInfo>& sinks) {
-    bool reached = ServerLink::instance().fetchSinks(sinks, kAskTimeout);
+bool fetchSinks(Backend& backend, std::vector<SinkInfo>& sinks) {
+    bool reached = backend.listSinks(sinks, kAskTimeout);
     if (reached) DeviceList::countEnumeration();
     return reached;
 }
 }  // namespace
 
-class Library::MicWatch final : public ServerLink::Listener {
+class Library::MicWatch final : public Backend::ServerWatch {
   public:
     MicWatch(Library& library, std::uint64_t generation)
         : library_(library), generation_(generation) {}
     void serverReady() override { library_.requestRestore(generation_); }
-    void serverLost() override {}
-    void sinkAdded(const std::string&) override {}
 
   private:
     Library& library_;
     const std::uint64_t generation_;
 };
 
-Library& Library::instance() {
-    static Library* library = new Library;
-    return *library;
-}
+Library::Library(Backend& backend) : backend_(backend) {}
+
+Library::~Library() = default;
 
 bool Library::init(int device, DWORD freq, int& error) {
     std::lock_guard lock(mutex_);
@@ -67,7 +64,7 @@ bool Library::init(int device, DWORD freq, int& error) {
     }
     int rate = freq == 0 ? kDefaultRate : static_cast<int>(std::min<DWORD>(freq, 384000));
     std::unique_ptr<Mixer> mixer;
-    std::unique_ptr<PulseOutput> output;
+    std::unique_ptr<Output> output;
     std::string sink;
     int number = device == -1 ? 1 : device;
     if (number == 0) {
@@ -76,7 +73,7 @@ bool Library::init(int device, DWORD freq, int& error) {
         // Numbers refer to the list the caller last saw; enumerate only if there is none.
         if (devices_.empty()) {
             std::vector<SinkInfo> sinks;
-            bool reached = fetchSinks(sinks);
+            bool reached = fetchSinks(backend_, sinks);
             devices_.refresh(reached, sinks);
         }
         const DeviceEntry* entry = devices_.find(number);
@@ -89,19 +86,18 @@ bool Library::init(int device, DWORD freq, int& error) {
             error = BASS_ERROR_DEVICE;
             return false;
         }
-        ServerLink& link = ServerLink::instance();
         std::uint32_t sinkRate = 0;
         // A sink gone since it was listed cannot be chosen. Without a server nothing can be
         // checked: the output waits for one.
-        if (link.lookUpSink(sink, sinkRate, kAskTimeout) == ServerLink::Answer::No &&
+        if (backend_.lookUpSink(sink, sinkRate, kAskTimeout) == Backend::Answer::No &&
             entry->kind == DeviceKind::Sink) {
             error = BASS_ERROR_DEVICE;
             return false;
         }
         int outRate = outputRate(rate, sinkRate);
-        mixer = Mixer::create(OutputFormat{outRate, 2}, PulseOutput::periodFramesFor(outRate),
-                              PulseOutput::historyFramesFor(outRate));
-        output = std::make_unique<PulseOutput>(link, sink, *mixer);
+        mixer = Mixer::create(OutputFormat{outRate, 2}, backend_.periodFramesFor(outRate),
+                              backend_.historyFramesFor(outRate));
+        output = backend_.openOutput(sink, *mixer);
     }
     mixer_ = std::move(mixer);
     output_ = std::move(output);
@@ -128,7 +124,7 @@ bool Library::deviceInfo(DWORD device, BASS_DEVICEINFO* info, int& error) {
         refresh = devices_.stale();
     }
     std::vector<SinkInfo> sinks;
-    bool reached = refresh && fetchSinks(sinks);
+    bool reached = refresh && fetchSinks(backend_, sinks);
     std::lock_guard lock(mutex_);
     if (refresh) devices_.refresh(reached, sinks);
     const DeviceEntry* entry =
@@ -241,7 +237,7 @@ bool Library::play(DWORD handle, bool restart, int& error) {
     if (!stream) return false;
     // The server thread must not mix the new stream into the queue's far end before the output
     // writes it from the read position (its start would be lost there).
-    MainLoopHold hold(output_ ? output_->loop() : nullptr);
+    OutputHold hold(output_.get());
     bool others = mixer_->play(stream, restart);
     // Without a server the play stays quiet; it never waits for one.
     if (output_) output_->played(!others);
@@ -261,7 +257,7 @@ bool Library::setVolume(DWORD handle, float volume, int& error) {
     std::lock_guard lock(mutex_);
     auto stream = find(handle, error);
     if (!stream) return false;
-    MainLoopHold hold(output_ ? output_->loop() : nullptr);
+    OutputHold hold(output_.get());
     mixer_->setVolume(*stream, std::clamp(volume, 0.0f, 1.0f));
     if (output_) output_->volumeChanged(*stream);
     if (auto twin = twinOf(handle)) {
@@ -277,7 +273,7 @@ bool Library::stop(DWORD handle, int& error) {
     auto stream = find(handle, error);
     if (!stream) return false;
     // The fade is written from the read position, not rendered at the queue's far end first.
-    MainLoopHold hold(output_ ? output_->loop() : nullptr);
+    OutputHold hold(output_.get());
     bool others = mixer_->stop(*stream);
     if (output_ && !others) output_->stopped();
     if (auto twin = twinOf(handle))
@@ -310,13 +306,13 @@ bool Library::free(int& error) {
     // Destroyed after the lock is released, the output before the mixer it feeds from.
     std::unordered_map<DWORD, std::shared_ptr<Stream>> streams, twins;
     std::unique_ptr<Mixer> mixer, micMixer;
-    std::unique_ptr<PulseOutput> output, micOutput;
+    std::unique_ptr<Output> output, micOutput;
     std::lock_guard lock(mutex_);
     if (!initialised_) {
         error = BASS_ERROR_INIT;
         return false;
     }
-    // Closing takes the server thread's lock, and that thread never takes this one.
+    // Closing takes the output's lock, and the backend's threads never take this one.
     if (output_) output_->close();
     output = std::move(output_);
     mixer = std::move(mixer_);
@@ -346,31 +342,20 @@ std::shared_ptr<Stream> Library::twinOf(DWORD handle) {
 }
 
 bool Library::openVirtualMic() {
-    ServerLink& link = ServerLink::instance();
     VirtualMicModules made;
-    bool created = false;
-    link.withContext(
-        [&](pa_threaded_mainloop* loop, pa_context* context) {
-            created = VirtualMicrophone(loop, context).create(made, kMicRate, &micSource_);
-        },
-        kAskTimeout);
-    if (!created) return false;
+    if (!backend_.createVirtualMic(made, kMicRate, &micSource_, kAskTimeout)) return false;
     micModules_ = made;
-    micMixer_ = Mixer::create(OutputFormat{kMicRate, 2}, PulseOutput::periodFramesFor(kMicRate),
-                              PulseOutput::historyFramesFor(kMicRate));
-    // Never the default sink in its place: that would play every clip twice to the host.
-    micOutput_ = std::make_unique<PulseOutput>(link, kVirtualMicSinkName, *micMixer_, false);
+    micMixer_ = Mixer::create(OutputFormat{kMicRate, 2}, backend_.periodFramesFor(kMicRate),
+                              backend_.historyFramesFor(kMicRate));
+    micOutput_ = backend_.openVirtualMicOutput(*micMixer_);
     return true;
 }
 
-void Library::closeVirtualMic(std::unique_ptr<PulseOutput>& output, std::unique_ptr<Mixer>& mixer) {
+void Library::closeVirtualMic(std::unique_ptr<Output>& output, std::unique_ptr<Mixer>& mixer) {
     if (!micOutput_) return;
     micGeneration_ = 0;
     if (micWatch_) {
-        pa_threaded_mainloop* loop = ServerLink::instance().loop();
-        pa_threaded_mainloop_lock(loop);
-        ServerLink::instance().removeListener(micWatch_.get());
-        pa_threaded_mainloop_unlock(loop);
+        backend_.unwatchServer(micWatch_.get());
         micWatch_.reset();
     }
     micSource_.clear();
@@ -379,20 +364,13 @@ void Library::closeVirtualMic(std::unique_ptr<PulseOutput>& output, std::unique_
     mixer = std::move(micMixer_);
     const VirtualMicModules made = micModules_;
     micModules_ = VirtualMicModules{};
-    ServerLink::instance().withContext(
-        [&](pa_threaded_mainloop* loop, pa_context* context) {
-            VirtualMicrophone(loop, context).remove(made);
-        },
-        kAskTimeout);
+    backend_.removeVirtualMic(made, kAskTimeout);
 }
 
 void Library::watchVirtualMic() {
     micGeneration_ = generation_;
     micWatch_ = std::make_unique<MicWatch>(*this, generation_);
-    pa_threaded_mainloop* loop = ServerLink::instance().loop();
-    pa_threaded_mainloop_lock(loop);
-    ServerLink::instance().addListener(micWatch_.get());
-    pa_threaded_mainloop_unlock(loop);
+    backend_.watchServer(micWatch_.get());
     if (!restorerStarted_) {
         restorerStarted_ = true;
         // Lives as long as the process, like the library itself.
@@ -425,7 +403,6 @@ bool Library::restoreSuperseded(int ms) {
 }
 
 void Library::restoreVirtualMic(std::uint64_t generation) {
-    ServerLink& link = ServerLink::instance();
     std::string microphone;
     // The clips first: the sink and the source, with whatever a broken connection to a server
     // that stayed up may have left. A server just started may refuse for a moment.
@@ -434,24 +411,12 @@ void Library::restoreVirtualMic(std::uint64_t generation) {
             std::lock_guard lock(mutex_);
             if (generation != micGeneration_ || !micOutput_) return;
             VirtualMicModules made;
-            bool created = false;
             bool voiceDone = false;  // none wanted, or looped in already
-            const bool connected = link.withContext(
-                [&](pa_threaded_mainloop* loop, pa_context* context) {
-                    VirtualMicrophone mic(loop, context);
-                    created = mic.createWithoutVoice(made, kMicRate);
-                    if (!created) return;
-                    // The voice at once when the microphone is listed already, so the sink's
-                    // clock is restarted with the loopback attached; and before the clips'
-                    // stream is made again, which a suspend would disturb on some servers.
-                    voiceDone = micSource_.empty() || (mic.usableMicrophone(micSource_) &&
-                                                       mic.addVoice(made, micSource_));
-                    mic.restartSinkClock();
-                },
-                kAskTimeout);
+            const Backend::Reply reply =
+                backend_.remakeVirtualMic(made, kMicRate, micSource_, voiceDone, kAskTimeout);
             // Gone again: the next connection tries again.
-            if (!connected) return;
-            if (created) {
+            if (reply == Backend::Reply::NoServer) return;
+            if (reply == Backend::Reply::Done) {
                 micModules_ = made;
                 micOutput_->chosenSinkMade();
                 if (voiceDone) return;
@@ -469,19 +434,11 @@ void Library::restoreVirtualMic(std::uint64_t generation) {
         {
             std::lock_guard lock(mutex_);
             if (generation != micGeneration_ || !micOutput_) return;
-            bool added = false;
-            const bool connected = link.withContext(
-                [&](pa_threaded_mainloop* loop, pa_context* context) {
-                    VirtualMicrophone mic(loop, context);
-                    // Still missing when the wait is over: the server's microphone of now.
-                    if (last && !mic.usableMicrophone(microphone))
-                        microphone = mic.defaultSourceName();
-                    if (mic.usableMicrophone(microphone))
-                        added = mic.addVoice(micModules_, microphone);
-                },
-                kAskTimeout);
-            if (added) micSource_ = microphone;
-            if (added || !connected) return;
+            // Once the wait is over, the server's microphone of now if that one is still missing.
+            const Backend::Reply reply =
+                backend_.addVirtualMicVoice(micModules_, microphone, last, kAskTimeout);
+            if (reply == Backend::Reply::Done) micSource_ = microphone;
+            if (reply != Backend::Reply::Refused) return;
         }
         if (restoreSuperseded(kMicrophonePollMs)) return;
     }

@@ -9,20 +9,25 @@
 #include <string>
 #include <unordered_map>
 
+#include "audiolib/backend.h"
 #include "audiolib/device_list.h"
 #include "audiolib/mixer.h"
-#include "audiolib/pulse_output.h"
 #include "audiolib/stream.h"
-#include "audiolib/virtual_microphone.h"
 #include "bass.h"
 
 namespace audiolib {
 
 class Library {
   public:
-    // The one instance. Never destroyed, so threads still calling in while the process exits
-    // find it intact.
+    // The one instance, on the sound server's backend. Never destroyed, so threads still
+    // calling in while the process exits find it intact.
     static Library& instance();
+    // A library of its own on `backend` (tests). One that opened the virtual microphone must
+    // live as long as the process.
+    explicit Library(Backend& backend);
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
 
     bool init(int device, DWORD freq, int& error);
     bool deviceInfo(DWORD device, BASS_DEVICEINFO* info, int& error);
@@ -37,7 +42,6 @@ class Library {
     bool outputInfo(int& rate, int& channels, int& periodFrames);
 
   private:
-    Library() = default;
     std::shared_ptr<Stream> find(DWORD handle, int& error);
     // The stream's twin on the virtual microphone's output, if that output is open.
     std::shared_ptr<Stream> twinOf(DWORD handle);
@@ -46,7 +50,7 @@ class Library {
     // server, when the server is missing or refuses.
     bool openVirtualMic();
     // Takes the virtual microphone's output and modules away (lock held).
-    void closeVirtualMic(std::unique_ptr<PulseOutput>& output, std::unique_ptr<Mixer>& mixer);
+    void closeVirtualMic(std::unique_ptr<Output>& output, std::unique_ptr<Mixer>& mixer);
 
     // A server that went away takes the virtual microphone's modules with it. Whenever the
     // connection is made again while the microphone is chosen, a thread of the library's own
@@ -61,7 +65,8 @@ class Library {
     // Waits up to `ms` for a newer request; true when one came.
     bool restoreSuperseded(int ms);
 
-    // Guards everything below. Nothing on the sound server's thread takes it.
+    Backend& backend_;
+    // Guards everything below. Nothing on the backend's threads takes it.
     std::mutex mutex_;
     DeviceList devices_;
     bool initialised_ = false;
@@ -69,13 +74,13 @@ class Library {
     std::string initSink_;
     std::uint64_t generation_ = 0;
     std::unique_ptr<Mixer> mixer_;
-    std::unique_ptr<PulseOutput> output_;  // none for "no sound"
+    std::unique_ptr<Output> output_;  // none for "no sound"
     std::unordered_map<DWORD, std::shared_ptr<Stream>> streams_;
     // With the virtual microphone chosen, every clip plays twice: to the default output above
     // and, through a twin stream over the same bytes, into the microphone's mixing sink.
     VirtualMicModules micModules_;
     std::unique_ptr<Mixer> micMixer_;
-    std::unique_ptr<PulseOutput> micOutput_;
+    std::unique_ptr<Output> micOutput_;
     std::unordered_map<DWORD, std::shared_ptr<Stream>> twins_;
     // The source looped into the mixing sink, or to be looped in again once a restarted
     // server lists it (empty: none); and the generation the virtual microphone was opened in

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "audiolib/backend.h"
+
 namespace audiolib {
 
-inline constexpr const char* kVirtualMicDeviceName = "虚拟麦克风";
 inline constexpr const char* kVirtualMicSourceDescription = "Zorvan虚拟麦克风";
 inline constexpr const char* kVirtualMicSourceName = "zorvan_virtual_mic";
 inline constexpr const char* kVirtualMicSinkName = "zorvan_virtual_mic_mix";
@@ -23,13 +24,6 @@ inline constexpr const char* kVirtualMicSinkName = "zorvan_virtual_mic_mix";
 // arguments.
 inline constexpr const char* kOwnerProperty = "zorvan.soundboard.role";
 inline constexpr const char* kOwnerValue = "virtual-mic";
-
-struct VirtualMicModules {
-    std::uint32_t sink = PA_INVALID_INDEX;
-    std::uint32_t source = PA_INVALID_INDEX;
-    std::uint32_t loopback = PA_INVALID_INDEX;
-    bool complete() const { return sink != PA_INVALID_INDEX && source != PA_INVALID_INDEX; }
-};
 
 // All calls run with `loop` locked by the caller, from a thread that is not the loop's own,
 // and wait for the server's answers (at most a few seconds each).

@@ -1,4 +1,4 @@
-#include "audiolib/realtime.h"
+#include "audiolib/pulse/realtime.h"
 
 #include <dbus/dbus.h>
 #include <pthread.h>

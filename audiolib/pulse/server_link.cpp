@@ -1,4 +1,4 @@
-#include "audiolib/server_link.h"
+#include "audiolib/pulse/server_link.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "audiolib/realtime.h"
-#include "audiolib/virtual_microphone.h"
+#include "audiolib/pulse/realtime.h"
+#include "audiolib/pulse/virtual_microphone.h"
 
 namespace audiolib {
 namespace {

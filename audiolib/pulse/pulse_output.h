@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "audiolib/backend.h"
 #include "audiolib/mixer.h"
-#include "audiolib/server_link.h"
+#include "audiolib/pulse/server_link.h"
 
 namespace audiolib {
 
-class PulseOutput final : private ServerLink::Listener {
+class PulseOutput final : public Output, private ServerLink::Listener {
   public:
     // Period of the output, in frames at `rate`: the latency the server plays it with.
     static int periodFramesFor(int rate);
@@ -40,22 +41,23 @@ class PulseOutput final : private ServerLink::Listener {
 
     // After a play: `alone` when no other stream was playing, so whatever is queued in the
     // server is at most a fading tail and may be written over. Never blocks on the server.
-    void played(bool alone);
+    void played(bool alone) override;
     // After a stop that left nothing playing: the queued sound is written over with its fade,
     // so the stop is heard at once rather than after the queue.
-    void stopped();
+    void stopped() override;
     // After the stream's volume changed: what is queued of it is written over with the new
     // volume, so the change is heard at once rather than after the queue.
-    void volumeChanged(Stream& stream);
-    // The main loop it runs on. A change to its mixer made under this loop's lock reaches the
-    // server together with the output's answer to it: nothing is rendered in between.
-    pa_threaded_mainloop* loop() const { return link_.loop(); }
+    void volumeChanged(Stream& stream) override;
+    // The main loop's lock. A change to its mixer made under it reaches the server together
+    // with the output's answer to it: nothing is rendered in between.
+    void lock() override { pa_threaded_mainloop_lock(link_.loop()); }
+    void unlock() override { pa_threaded_mainloop_unlock(link_.loop()); }
     // Takes the stream off the server; no callback runs after this returns.
-    void close();
+    void close() override;
     // The chosen sink was just made by this program (the virtual microphone's, after the
     // server came back): the stream, opened before the sink existed, is made again there.
     // Never blocks on the server.
-    void chosenSinkMade();
+    void chosenSinkMade() override;
 
   private:
     void serverReady() override;

@@ -1,9 +1,11 @@
-#include "audiolib/virtual_microphone.h"
+#include "audiolib/pulse/virtual_microphone.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace audiolib {
+static_assert(kNoModule == PA_INVALID_INDEX);
+
 namespace {
 
 // Latency of the voice path; short enough for a call, long enough that a busy server does not

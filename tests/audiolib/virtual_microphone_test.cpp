@@ -1,6 +1,8 @@
 // The virtual microphone's modules on a real sound server: made as one set, found again after
 // a crash, removed without a trace, refused cleanly by a server that loads no modules.
 
+#include "audiolib/pulse/virtual_microphone.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "audiolib/virtual_microphone.h"
 #include "tests/support/shell.h"
 
 namespace audiolib {

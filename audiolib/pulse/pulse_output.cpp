@@ -1,4 +1,4 @@
-#include "audiolib/pulse_output.h"
+#include "audiolib/pulse/pulse_output.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,8 +5,8 @@
 // restarted, crashed or started after us is found without anyone asking. While connected and
 // idle it costs nothing: no timers run, only the server's notices about sinks wake it.
 //
-// Lock order: the library's own lock, then the main loop's lock, then a mixer's lock. Code on
-// the main loop thread runs with the main loop's lock held and never takes the library's.
+// The main loop's lock is the outputs' lock (audiolib/backend.h): code on the main loop thread
+// runs with it held and never takes the library's.
 
 #include <pulse/pulseaudio.h>
 
@@ -19,30 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "audiolib/backend.h"
+
 namespace audiolib {
-
-struct SinkInfo {
-    std::string name;         // the server's name, to open or move to
-    std::string description;  // shown to the user
-    std::uint32_t rate = 0;
-    bool virtualMic = false;  // the virtual microphone's own mixing sink
-};
-
-// Holds a main loop's lock for a scope (none for nullptr). The lock is recursive.
-class MainLoopHold {
-  public:
-    explicit MainLoopHold(pa_threaded_mainloop* loop) : loop_(loop) {
-        if (loop_) pa_threaded_mainloop_lock(loop_);
-    }
-    ~MainLoopHold() {
-        if (loop_) pa_threaded_mainloop_unlock(loop_);
-    }
-    MainLoopHold(const MainLoopHold&) = delete;
-    MainLoopHold& operator=(const MainLoopHold&) = delete;
-
-  private:
-    pa_threaded_mainloop* loop_;
-};
 
 class ServerLink {
   public:
@@ -58,7 +37,7 @@ class ServerLink {
         ~Listener() = default;
     };
 
-    enum class Answer { Yes, No, Unknown };
+    using Answer = Backend::Answer;
 
     // The one link, started on first call. Never destroyed, so threads still calling in while
     // the process exits find it intact.
