@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QString>
 
+#include "app/logging.h"
 #include "app/program.h"
 #include "audio/device_choice.h"
 
@@ -32,15 +33,23 @@ void chooseOutputDeviceAtStart(QComboBox* list, void* window, Program& program) 
     }
     const std::optional<int> stored = audio::storedDeviceNumber(program.files().settingsDirectory);
     if (!stored) {
+        qCInfo(lcAudio, "output on the default device (none stored); %d in the list",
+               list->count());
         audio::openOutput(library, -1, window);
         selectItem(list, 0);
         return;
     }
+    qCInfo(lcAudio, "output on stored device %d (%s); %d in the list", *stored,
+           *stored >= 1 && *stored <= list->count() ? qUtf8Printable(list->itemText(*stored - 1))
+                                                    : "not in the list",
+           list->count());
     audio::openOutput(library, *stored, window);
     selectItem(list, static_cast<long long>(*stored) - 1);
 }
 
 bool onDeviceChosen(QComboBox* list, void* window, Program& program) {
+    qCInfo(lcAudio, "output on device %d (%s), chosen by the user",
+           list->itemData(list->currentIndex()).toInt(), qUtf8Printable(list->currentText()));
     return audio::switchOutput(program.audioLibrary(), list->itemData(list->currentIndex()).toInt(),
                                window, program.files().settingsDirectory);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/device_list.h"
+#include "app/logging.h"
 #include "app/program.h"
 
 namespace app {
@@ -23,8 +24,7 @@ void reportSave(QComboBox* list, const QString& normalTip, const std::string& pa
         return;
     }
     const std::string text = saveFailureText(path, error);
-    std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
-    std::fflush(stderr);
+    qCWarning(lcSettings, "%s", text.c_str());
     const QString notice = QString::fromStdString(text);
     list->setToolTip(notice);
     // Also shown at the list without waiting for the pointer to rest there, once the dropped

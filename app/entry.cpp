@@ -11,6 +11,7 @@
 #include "app/desktop_identity.h"
 #include "app/file_locations.h"
 #include "app/launch.h"
+#include "app/logging.h"
 #include "app/memory_module.h"
 #include "app/program.h"
 #include "app/remote_control.h"
@@ -33,8 +34,8 @@ constexpr int kShowTimeoutMs = 900;
 // A second start: the running copy brings its window to the front; this one ends.
 int showRunningCopy(const SingleInstance& instance) {
     if (instance.send("show", kShowTimeoutMs).rfind("ok", 0) != 0) {
-        std::fprintf(stderr, "%s: already running (%s), but it did not answer\n", kProgramName,
-                     instance.socketPath().c_str());
+        qCWarning(lcApp, "already running (%s), but it did not answer",
+                  instance.socketPath().c_str());
     }
     return 0;
 }
@@ -51,8 +52,7 @@ int runWindow(int /*argc*/, char** argv) {
     auto instance = std::make_unique<SingleInstance>();
     if (instance->role() == SingleInstance::Role::Second) return showRunningCopy(*instance);
     if (instance->role() == SingleInstance::Role::Unknown) {
-        std::fprintf(stderr, "%s: no runtime folder to check for a running copy in\n",
-                     kProgramName);
+        qCWarning(lcApp, "no runtime folder to check for a running copy in");
     }
     if (files.moduleFile.empty()) {
         // Installed without its private library: the embedded module, loaded from memory.
@@ -68,6 +68,12 @@ int runWindow(int /*argc*/, char** argv) {
     int toolkitArgc = 1;
     QApplication application(toolkitArgc, argv);
     const std::string& runDir = fixRunDirectory();
+    if (files.portable)
+        qCInfo(lcSettings, "settings and audio module beside the program in %s",
+               files.runDirectory.c_str());
+    else
+        qCInfo(lcSettings, "settings in %s, audio module from %s", files.settingsFile.c_str(),
+               files.moduleFile.c_str());
     // Everything the window works with, made once and handed to each part.
     Program program(files);
     // The module is written, loaded and asked for its devices while the window is built.

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/file_locations.h"
+#include "app/logging.h"
 
 namespace app {
 
@@ -25,11 +26,10 @@ namespace {
 constexpr int kMaxConnections = 8;
 constexpr int kConnectionTimeoutMs = 2000;
 
-// One line on stderr for each request or connection that is not served: the user sees why a
-// command did nothing, and a flood of them leaves a trace.
+// One warning for each request or connection that is not served: the user sees why a command
+// did nothing, and a flood of them leaves a trace.
 void logRefusal(std::string_view why) {
-    std::fprintf(stderr, "%s: control request dropped: %.*s\n", kProgramName, int(why.size()),
-                 why.data());
+    qCWarning(lcApp, "control request dropped: %.*s", int(why.size()), why.data());
 }
 
 // The state of one connection being served.

@@ -19,7 +19,6 @@ int BannerDirection = 0;
 namespace {
 
 constexpr int kSteps = 20;
-constexpr auto kStepPause = std::chrono::milliseconds(50);
 const char* const kMoverName = "banner_mover";
 
 // What a run's thread shares with the label. The mover, a child of the label, clears `mover`
@@ -62,9 +61,9 @@ std::mutex g_stepPostMutex;
 
 // The run's thread: sleeps, then hands the step to the GUI thread, which reads the top just
 // before it writes it.
-void runSteps(std::shared_ptr<Channel> channel, int step) {
+void runSteps(std::shared_ptr<Channel> channel, int step, std::chrono::milliseconds pause) {
     for (int i = 1; i <= kSteps; ++i) {
-        std::this_thread::sleep_for(kStepPause);
+        std::this_thread::sleep_for(pause);
         std::lock_guard lock(channel->mutex);
         if (!channel->mover) return;
         auto* mover = static_cast<BannerMover*>(channel->mover);
@@ -85,11 +84,12 @@ void runSteps(std::shared_ptr<Channel> channel, int step) {
 }  // namespace
 
 void setBannerText(MainWindow& window) {
-    window.controls().bannerLabel->setText(QString::fromUtf8(" Zorvan音频调试QQ：") + QString::fromUtf8(kAccountNumber) +
-                   QLatin1Char('\n') + QString::fromUtf8(" Zorvan音频专业声卡调试"));
+    window.controls().bannerLabel->setText(QString::fromUtf8(" Zorvan音频调试QQ：") +
+                                           QString::fromUtf8(kAccountNumber) + QLatin1Char('\n') +
+                                           QString::fromUtf8(" Zorvan音频专业声卡调试"));
 }
 
-void startBannerRun(MainWindow& window) {
+void startBannerRun(MainWindow& window, std::chrono::milliseconds stepPause) {
     QWidget* label = bannerLabel(window);
     if (!label) return;
     BannerMover* mover = moverOf(label, true);
@@ -97,7 +97,7 @@ void startBannerRun(MainWindow& window) {
 
     const int direction = (BannerDirection & 1) ^ 1;
     try {
-        std::thread(runSteps, mover->channel, direction == 1 ? -1 : 1).detach();
+        std::thread(runSteps, mover->channel, direction == 1 ? -1 : 1, stepPause).detach();
     } catch (const std::system_error&) {
         // That tick moves nothing; the next run that starts goes the way this one would have.
         return;

@@ -14,7 +14,6 @@ namespace ui {
 namespace {
 
 constexpr int kSlides = 7;
-constexpr int kPeriodMs = 2500;
 
 PictureBox* box(MainWindow& window, int number) { return window.controls().pictureBox(number); }
 
@@ -47,16 +46,17 @@ void showFirstSlides(MainWindow& window) {
     }
 }
 
-void startSlideshowTimer(MainWindow& window) {
+void startSlideshowTimer(MainWindow& window, DecorationClock timing) {
     QTimer* clock = window.controls().slideshowClock;
     clock->setTimerType(Qt::PreciseTimer);  // a coarse timer may run 5 % early or late
-    clock->setInterval(kPeriodMs);
-    QObject::connect(clock, &QTimer::timeout, &window, [&window] { onClockTick(window); });
+    clock->setInterval(timing.period);
+    QObject::connect(clock, &QTimer::timeout, &window,
+                     [&window, step = timing.bannerStep] { onClockTick(window, step); });
     clock->start();
 }
 
-void onClockTick(MainWindow& window) {
-    startBannerRun(window);
+void onClockTick(MainWindow& window, std::chrono::milliseconds bannerStep) {
+    startBannerRun(window, bannerStep);
     for (int number : {4, 5, 6}) stepBox(window, number);
 }
 

@@ -1,9 +1,9 @@
 #include "ui/tray.h"
 
-#include <QPushButton>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QPushButton>
 
 #include "base/gbk.h"
 #include "resources/store.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audiolib/backend.h"
+#include "audiolib/log.h"
 #include "audiolib/pulse/pulse_output.h"
 #include "audiolib/pulse/server_link.h"
 #include "audiolib/pulse/virtual_microphone.h"
@@ -28,6 +29,7 @@ class PulseBackend final : public Backend {
     }
 
     std::unique_ptr<Output> openOutput(const std::string& sink, Mixer& mixer) override {
+        audioLog("output on %s", sink.empty() ? "the server's default sink" : sink.c_str());
         return std::make_unique<PulseOutput>(link(), sink, mixer);
     }
 

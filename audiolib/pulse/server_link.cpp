@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "audiolib/log.h"
 #include "audiolib/pulse/realtime.h"
 #include "audiolib/pulse/virtual_microphone.h"
 
@@ -22,30 +23,14 @@ constexpr std::chrono::milliseconds kMinGap{50};
 // clients, below what sound servers give their own threads.
 constexpr int kRealtimePriority = 5;
 
-// Whether the user asked for the audio log: the program's logging rules name it, e.g.
-// QT_LOGGING_RULES="soundboard.audio=true" (the library has no Qt; it reads the same rule).
-bool audioLogWanted() {
-    const char* rules = std::getenv("QT_LOGGING_RULES");
-    if (!rules) return false;
-    const std::string text(rules);
-    for (std::size_t at = 0; (at = text.find("soundboard.audio", at)) != std::string::npos; ++at) {
-        const std::size_t end = text.find_first_of(";\n", at);
-        const std::string rule = text.substr(at, end == std::string::npos ? end : end - at);
-        if (rule.find("=true") != std::string::npos) return true;
-    }
-    return false;
-}
-
 // On the main loop thread, once, before it does anything else.
 void becomeRealtime(pa_threaded_mainloop*, void*) {
     const RealtimeResult result = makeThisThreadRealtime(kRealtimePriority);
-    if (!audioLogWanted()) return;
     if (result.granted)
-        std::fprintf(stderr, "soundboard.audio: server thread at real-time priority %d (%s)\n",
-                     result.priority, result.how.c_str());
+        audioLog("server thread at real-time priority %d (%s)", result.priority,
+                 result.how.c_str());
     else
-        std::fprintf(stderr, "soundboard.audio: server thread at normal priority: %s\n",
-                     result.how.c_str());
+        audioLog("server thread at normal priority: %s", result.how.c_str());
 }
 
 void sleepFor(pa_threaded_mainloop*, void* ms) {
@@ -195,6 +180,10 @@ void ServerLink::onContextState(pa_context* c, void* self) {
             link->setAttempting(false);
             link->backoff_ = std::chrono::milliseconds(0);
             ++link->connections_;
+            audioLog("connected to the sound server %s (%s, protocol %u)",
+                     pa_context_get_server(c) ? pa_context_get_server(c) : "?",
+                     pa_context_is_local(c) == 1 ? "local" : "remote",
+                     pa_context_get_server_protocol_version(c));
             if (pa_operation* op =
                     pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr))
                 pa_operation_unref(op);

@@ -16,6 +16,10 @@
 namespace {
 
 constexpr int kRunTimeoutMs = 5000;
+// The program's runs step every 50 ms; these run the same steps five times faster, and wait
+// five times less.
+constexpr auto kStep = ui::kBannerStepPause / 5;
+static_assert(ui::kBannerStepPause == std::chrono::milliseconds(50));
 
 // Every top the label is moved to, in order.
 class TopRecorder : public QObject {
@@ -62,13 +66,13 @@ TEST_F(Banner, TwoRunsGoUpThenDownOnePixelAtATime) {
     label->installEventFilter(&recorder);
     const QString text = label->text();
 
-    ui::startBannerRun(*window);
+    ui::startBannerRun(*window, kStep);
     EXPECT_TRUE(ui::bannerRunMoving(*window));
     ASSERT_TRUE(runFinishes());
     EXPECT_EQ(label->y(), -19);
     EXPECT_EQ(ui::BannerDirection, 1);
 
-    ui::startBannerRun(*window);
+    ui::startBannerRun(*window, kStep);
     ASSERT_TRUE(runFinishes());
     EXPECT_EQ(label->y(), 1);
     EXPECT_EQ(ui::BannerDirection, 0);
@@ -84,7 +88,7 @@ TEST_F(Banner, TwoRunsGoUpThenDownOnePixelAtATime) {
 }
 
 TEST_F(Banner, ClockTickStartsARun) {
-    ui::onClockTick(*window);
+    ui::onClockTick(*window, kStep);
     EXPECT_TRUE(ui::bannerRunMoving(*window));
     ASSERT_TRUE(runFinishes());
     EXPECT_EQ(label->y(), -19);
@@ -93,30 +97,30 @@ TEST_F(Banner, ClockTickStartsARun) {
 TEST_F(Banner, OverlappingTicksLeaveTheLabelAtRest) {
     // Ticks far faster than a run lasts: each lands on a moving label or just after a run.
     for (int i = 0; i < 30; ++i) {
-        ui::onClockTick(*window);
-        QTest::qWait(70);
+        ui::onClockTick(*window, kStep);
+        QTest::qWait(14);
     }
     ASSERT_TRUE(runFinishes());
-    QTest::qWait(150);  // no step of any other run is still on its way
+    QTest::qWait(30);  // no step of any other run is still on its way
     EXPECT_EQ(label->y(), ui::BannerDirection == 1 ? -19 : 1);
 }
 
 TEST_F(Banner, WindowDestroyedDuringARunTouchesNothing) {
-    ui::startBannerRun(*window);
-    QTest::qWait(300);
+    ui::startBannerRun(*window, kStep);
+    QTest::qWait(60);
     ASSERT_TRUE(ui::bannerRunMoving(*window));
     const int top = label->y();
     EXPECT_LT(top, 1);
     EXPECT_GT(top, -19);
     window.reset();
     // The run's thread wakes up to 15 more times with its label gone.
-    QTest::qWait(1200);
+    QTest::qWait(240);
 
     // The program goes on: a new window's banner still runs.
     window = std::make_unique<ui::MainWindow>();
     window->show();
     label = window->control<QLabel>("透明标签3");
-    ui::startBannerRun(*window);
+    ui::startBannerRun(*window, kStep);
     ASSERT_TRUE(runFinishes());
     // The direction is the process's: the run before went up, so this one goes down.
     EXPECT_EQ(ui::BannerDirection, 0);

@@ -98,7 +98,15 @@ TEST_F(Slideshow, ClockTicksEveryTwoAndAHalfSeconds) {
     ASSERT_NE(clock, nullptr);
     EXPECT_EQ(clock->interval(), 2500);
     EXPECT_TRUE(clock->isActive());
-    // The real timer's first tick moves every box to slide 2.
+    EXPECT_EQ(shown(4), 1);
+}
+
+TEST_F(Slideshow, EachTickOfTheClockStepsEveryBox) {
+    // The same clock, run faster.
+    ui::startSlideshowTimer(*window, {std::chrono::milliseconds(100), ui::kBannerStepPause / 10});
+    auto* clock = window->control<QTimer>("时钟1");
+    EXPECT_EQ(clock->interval(), 100);
+    // The timer's first tick moves every box to slide 2.
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown(4) == 2; }, 4000));
     EXPECT_EQ(shown(5), 2);
     EXPECT_EQ(shown(6), 2);
