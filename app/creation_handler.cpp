@@ -20,7 +20,8 @@
 
 namespace app {
 
-void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory) {
+void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory,
+                         hotkeys::HotkeyService& hotkeyService) {
     void* handle = reinterpret_cast<void*>(window.winId());
     // Beside the program, or per user where its folder cannot be written.
     const FileLocations files = fileLocationsFor(runDirectory);
@@ -33,9 +34,10 @@ void onMainWindowCreated(ui::MainWindow& window, const std::string& runDirectory
 
     // Hotkeys F1 to F12, each playing its button's clip; the first registration starts the
     // poll timer. Then the stop key, which runs the stop button's handler.
-    hotkeys::registerFunctionKeys([](int button) { audio::onClipButtonClicked(button); });
+    hotkeys::registerFunctionKeys(hotkeyService,
+                                  [](int button) { audio::onClipButtonClicked(button); });
     // Its setting is read from 配置.ini wherever this run keeps it.
-    registerStopKey(files.settingsDirectory);
+    registerStopKey(hotkeyService, files.settingsDirectory);
 
     // Visual style: the XP-like skin, colour scheme 3.
     ui::applySkin(3);

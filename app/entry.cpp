@@ -20,8 +20,7 @@
 #include "app/single_instance.h"
 #include "app/window_setup.h"
 #include "audio/bass_binding.h"
-#include "hotkeys/hotkey_poller.h"
-#include "hotkeys/hotkey_table.h"
+#include "hotkeys/hotkey_service.h"
 #include "hotkeys/source_choice.h"
 #include "ui/main_window.h"
 
@@ -43,12 +42,12 @@ int showRunningCopy(const SingleInstance& instance) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, std::optional<hotkeys::PollMode> hotkeyPollMode) {
     if (const int status = answerWithoutWindow(argc, argv); status >= 0) return status;
-    return runWindow(argc, argv);
+    return runWindow(argc, argv, hotkeyPollMode);
 }
 
-int runWindow(int /*argc*/, char** argv) {
+int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkeyPollMode) {
     FileLocations files = findFileLocations(executableDirectory());
     auto instance = std::make_unique<SingleInstance>();
     if (instance->role() == SingleInstance::Role::Second) return showRunningCopy(*instance);
@@ -77,16 +76,17 @@ int runWindow(int /*argc*/, char** argv) {
     startDeviceScan(files);
     setDesktopIdentity(runDir);
 
-    hotkeys::createHotkeyTable();
-    // Where the poller reads the keys from: X11, or evdev under Wayland.
+    // Where the poller reads the keys from: X11, or evdev under Wayland. Lives for the run.
     bool waylandWithoutDevices = false;
-    hotkeys::installKeyStateSource(
-        hotkeys::chooseKeyStateSource("/dev/input", &waylandWithoutDevices));
+    hotkeys::HotkeyService::Options hotkeyOptions;
+    hotkeyOptions.pollMode = hotkeyPollMode;
+    hotkeys::HotkeyService hotkeyService(
+        hotkeys::chooseKeyStateSource("/dev/input", &waylandWithoutDevices), hotkeyOptions);
 
     auto* window = new ui::MainWindow;
     // The window hides into the tray and may come back, so only its close ends the loop.
     application.setQuitOnLastWindowClosed(false);
-    setUpMainWindow(*window, runDir);
+    setUpMainWindow(*window, runDir, hotkeyService);
     window->show();
     // No global keys on this Wayland desktop: the window says where to find the way round.
     if (waylandWithoutDevices) showShortcutNotice(*window);

@@ -10,7 +10,8 @@
 
 namespace app {
 
-void setUpMainWindow(ui::MainWindow& window, const std::string& runDirectory) {
+void setUpMainWindow(ui::MainWindow& window, const std::string& runDirectory,
+                     hotkeys::HotkeyService& hotkeyService) {
     connectClipControls(window);
     ui::installGallery(window);
     ui::installLinks(window);
@@ -18,7 +19,7 @@ void setUpMainWindow(ui::MainWindow& window, const std::string& runDirectory) {
         onCloseQuery();
         QCoreApplication::quit();
     });
-    onMainWindowCreated(window, runDirectory);
+    onMainWindowCreated(window, runDirectory, hotkeyService);
 }
 
 }  // namespace app

@@ -4,6 +4,9 @@
 
 #include <string>
 
+namespace hotkeys {
+class HotkeyService;
+}
 namespace ui {
 class MainWindow;
 }
@@ -12,7 +15,9 @@ namespace app {
 
 // Connects the clip buttons, the stop button, the volume slider, the gallery, the links and the
 // close query (which releases audio output and ends the event loop), then runs the creation
-// handler (module file, F1-F12, skin, slideshow, banner, tray, device list, volume, focus).
-void setUpMainWindow(ui::MainWindow& window, const std::string& runDirectory);
+// handler (module file, F1-F12 and the stop key registered with `hotkeyService`, skin, slideshow,
+// banner, tray, device list, volume, focus).
+void setUpMainWindow(ui::MainWindow& window, const std::string& runDirectory,
+                     hotkeys::HotkeyService& hotkeyService);
 
 }  // namespace app

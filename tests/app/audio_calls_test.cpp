@@ -13,13 +13,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/window_setup.h"
 #include "audio/bass_binding.h"
 #include "audio/clip_player.h"
-#include "hotkeys/hotkey_table.h"
+#include "hotkeys/hotkey_service.h"
+#include "hotkeys/key_state_source.h"
 #include "resources/store.h"
 #include "tests/support/test_base.h"
 #include "ui/main_window.h"
@@ -32,6 +34,7 @@ namespace {
 std::string g_runDir;
 std::string g_log;
 ui::MainWindow* g_window = nullptr;
+hotkeys::HotkeyService* g_hotkeys = nullptr;
 
 // The session's run directory, with the recording audio library as its module.
 class Session : public testing::Environment {
@@ -93,9 +96,10 @@ void click(const char* name) {
 // The tests run in order in one process, as one session of the program.
 
 TEST(AudioCalls, StartUpInitialisesTheDefaultDeviceAfterTheDeviceLoop) {
-    hotkeys::createHotkeyTable();
+    // No keyboard: nothing but the tests' own clicks plays.
+    g_hotkeys = new hotkeys::HotkeyService(std::make_unique<hotkeys::NoKeyStateSource>());
     g_window = new ui::MainWindow;
-    app::setUpMainWindow(*g_window, g_runDir);
+    app::setUpMainWindow(*g_window, g_runDir, *g_hotkeys);
     const auto log = takeLog();
     ASSERT_FALSE(log.empty());
     std::vector<std::string> expected;
@@ -109,7 +113,7 @@ TEST(AudioCalls, StartUpInitialisesTheDefaultDeviceAfterTheDeviceLoop) {
 
 TEST(AudioCalls, StartUpLeavesEveryStepDone) {
     // Hotkeys: F1 to F12 in order, then the stop key (Pause: no 配置.ini names another).
-    const auto& entries = hotkeys::hotkeyTable().entries;
+    const auto& entries = g_hotkeys->table().entries;
     ASSERT_EQ(entries.size(), 13u);
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(entries[i].id, 1000001 + i);
