@@ -36,7 +36,8 @@ class HotkeyService {
         // Empty: the Qt poll timer (poll_timer.h), on the thread that registers.
         PollTimerStarter pollTimerStarter;
         // How the Qt poll timer runs: nullopt polls on change when the source reports its
-        // changes and on the clock otherwise; a mode forces it (the clock needs no reports).
+        // changes and on the clock otherwise; a mode forces it, but a source that reports no
+        // changes is always polled on the clock.
         std::optional<PollMode> pollMode;
     };
 
