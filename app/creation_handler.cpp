@@ -29,9 +29,11 @@ void onMainWindowCreated(ui::MainWindow& window, Program& program) {
 
     // Hotkeys F1 to F12, each playing its button's clip; the first registration starts the
     // poll timer. Then the stop key, which runs the stop button's handler.
-    hotkeys::registerFunctionKeys([&player](int button) { player.onClipButtonClicked(button); });
+    hotkeys::HotkeyService& hotkeys = program.hotkeys();
+    hotkeys::registerFunctionKeys(hotkeys,
+                                  [&player](int button) { player.onClipButtonClicked(button); });
     // Its setting is read from 配置.ini wherever this run keeps it.
-    registerStopKey(files.settingsDirectory, player);
+    registerStopKey(hotkeys, files.settingsDirectory, player);
 
     // Visual style: the XP-like skin, colour scheme 3.
     ui::applySkin(3);

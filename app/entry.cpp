@@ -19,8 +19,7 @@
 #include "app/shortcut_notice.h"
 #include "app/single_instance.h"
 #include "app/window_setup.h"
-#include "hotkeys/hotkey_poller.h"
-#include "hotkeys/hotkey_table.h"
+#include "hotkeys/hotkey_service.h"
 #include "hotkeys/source_choice.h"
 #include "ui/main_window.h"
 
@@ -42,12 +41,12 @@ int showRunningCopy(const SingleInstance& instance) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, std::optional<hotkeys::PollMode> hotkeyPollMode) {
     if (const int status = answerWithoutWindow(argc, argv); status >= 0) return status;
-    return runWindow(argc, argv);
+    return runWindow(argc, argv, hotkeyPollMode);
 }
 
-int runWindow(int /*argc*/, char** argv) {
+int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkeyPollMode) {
     FileLocations files = findFileLocations(executableDirectory());
     auto instance = std::make_unique<SingleInstance>();
     if (instance->role() == SingleInstance::Role::Second) return showRunningCopy(*instance);
@@ -74,17 +73,17 @@ int runWindow(int /*argc*/, char** argv) {
     else
         qCInfo(lcSettings, "settings in %s, audio module from %s", files.settingsFile.c_str(),
                files.moduleFile.c_str());
-    // Everything the window works with, made once and handed to each part.
-    Program program(files);
+    // Where the poller reads the keys from: X11, or evdev under Wayland; chosen here, once.
+    bool waylandWithoutDevices = false;
+    std::unique_ptr<hotkeys::KeyStateSource> keys =
+        hotkeys::chooseKeyStateSource("/dev/input", &waylandWithoutDevices);
+    hotkeys::HotkeyService::Options hotkeyOptions;
+    hotkeyOptions.pollMode = hotkeyPollMode;
+    // Everything the window works with, made once and handed to each part. Lives for the run.
+    Program program(files, std::move(keys), std::move(hotkeyOptions));
     // The module is written, loaded and asked for its devices while the window is built.
     program.startDeviceScan();
     setDesktopIdentity(runDir);
-
-    hotkeys::createHotkeyTable();
-    // Where the poller reads the keys from: X11, or evdev under Wayland.
-    bool waylandWithoutDevices = false;
-    hotkeys::installKeyStateSource(
-        hotkeys::chooseKeyStateSource("/dev/input", &waylandWithoutDevices));
 
     auto* window = new ui::MainWindow;
     // The window hides into the tray and may come back, so only its close ends the loop.

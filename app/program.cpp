@@ -4,14 +4,14 @@
 
 namespace app {
 
-Program::Program(FileLocations files)
-    : Program(files, [this](const std::string& title, const std::string& message) {
-          reportBindFailure(deviceScan_, title, message);
-      }) {}
-
-Program::Program(FileLocations files, audio::bass::FailureReporter reporter)
+Program::Program(FileLocations files, std::unique_ptr<hotkeys::KeyStateSource> keys,
+                 hotkeys::HotkeyService::Options hotkeyOptions)
     : files_(std::move(files)),
-      audioLibrary_(files_.moduleFile, std::move(reporter)),
-      player_(audioLibrary_) {}
+      audioLibrary_(files_.moduleFile,
+                    [this](const std::string& title, const std::string& message) {
+                        reportBindFailure(deviceScan_, title, message);
+                    }),
+      player_(audioLibrary_),
+      hotkeys_(std::move(keys), std::move(hotkeyOptions)) {}
 
 }  // namespace app

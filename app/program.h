@@ -6,16 +6,18 @@
 #include "app/file_locations.h"
 #include "audio/bass_binding.h"
 #include "audio/clip_player.h"
+#include "hotkeys/hotkey_service.h"
 
 namespace app {
 
 class Program {
   public:
     // `files`: where this run keeps its files, decided at start (findFileLocations), with the
-    // module path settled. `reporter` shows a module that cannot be bound; the program's own
-    // shows a message box on the GUI thread (bind_failure.h).
-    explicit Program(FileLocations files);
-    Program(FileLocations files, audio::bass::FailureReporter reporter);
+    // module path settled. `keys`: the key-state source the hotkeys poll, chosen at start
+    // (chooseKeyStateSource); nullptr sees no key. A module that cannot be bound is shown in a
+    // message box on the GUI thread (bind_failure.h).
+    explicit Program(FileLocations files, std::unique_ptr<hotkeys::KeyStateSource> keys = nullptr,
+                     hotkeys::HotkeyService::Options hotkeyOptions = {});
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
@@ -23,6 +25,8 @@ class Program {
     audio::bass::Binding& audioLibrary() { return audioLibrary_; }
     audio::ClipPlayer& player() { return player_; }
     DeviceScan& deviceScan() { return deviceScan_; }
+    // F1-F12 and the stop key: the hotkey table, its poller and the key-state source.
+    hotkeys::HotkeyService& hotkeys() { return hotkeys_; }
 
     // Starts the device scan, which writes the module file and asks for the device names while
     // the window is built.
@@ -33,6 +37,7 @@ class Program {
     DeviceScan deviceScan_;
     audio::bass::Binding audioLibrary_;
     audio::ClipPlayer player_;
+    hotkeys::HotkeyService hotkeys_;
 };
 
 }  // namespace app

@@ -6,10 +6,15 @@ namespace audio {
 class ClipPlayer;
 }
 
+namespace hotkeys {
+class HotkeyService;
+}
+
 namespace app {
 
-// Start-up: reads the stop key from 配置.ini in the run directory and registers it to run the
-// stop button's handler of `player`.
-void registerStopKey(const std::string& runDirectory, audio::ClipPlayer& player);
+// Start-up: reads the stop key from 配置.ini in the run directory and registers it with
+// `hotkeyService` to run the stop button's handler of `player`.
+void registerStopKey(hotkeys::HotkeyService& hotkeyService, const std::string& runDirectory,
+                     audio::ClipPlayer& player);
 
 }  // namespace app

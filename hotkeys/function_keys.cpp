@@ -1,6 +1,6 @@
 #include "hotkeys/function_keys.h"
 
-#include "hotkeys/hotkey_table.h"
+#include "hotkeys/hotkey_service.h"
 #include "hotkeys/virtual_keys.h"
 
 namespace hotkeys {
@@ -24,10 +24,10 @@ const std::array<FunctionKeyBinding, 12> kFunctionKeyBindings = {{
 }};
 // clang-format on
 
-void registerFunctionKeys(std::function<void(int button)> clickButton) {
+void registerFunctionKeys(HotkeyService& service, std::function<void(int button)> clickButton) {
     for (const FunctionKeyBinding& binding : kFunctionKeyBindings) {
         // The id is not needed.
-        RegisterHotkey(
+        service.RegisterHotkey(
             [clickButton, button = binding.button](std::int32_t) { clickButton(button); },
             binding.keyCode, 0, 0, 0);
     }

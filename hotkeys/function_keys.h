@@ -7,6 +7,8 @@
 
 namespace hotkeys {
 
+class HotkeyService;
+
 struct FunctionKeyBinding {
     std::int32_t keyCode;  // virtual key, F1 = vk::kF1
     int button;            // plays 按钮<button>
@@ -15,9 +17,9 @@ struct FunctionKeyBinding {
 // In registration order, F1 first.
 extern const std::array<FunctionKeyBinding, 12> kFunctionKeyBindings;
 
-// Creation handler: registers the twelve bindings in table order, no modifier, no second key,
-// the default period (the first one starts the poll timer). Each binding's action runs
-// `clickButton` with its button number, on the hotkey's thread.
-void registerFunctionKeys(std::function<void(int button)> clickButton);
+// Creation handler: registers the twelve bindings with `service` in table order, no modifier,
+// no second key, the default period (the first one starts the poll timer). Each binding's
+// action runs `clickButton` with its button number, on the hotkey's thread.
+void registerFunctionKeys(HotkeyService& service, std::function<void(int button)> clickButton);
 
 }  // namespace hotkeys

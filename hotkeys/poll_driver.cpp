@@ -2,11 +2,12 @@
 
 #include <utility>
 
-#include "hotkeys/hotkey_poller.h"
+#include "hotkeys/hotkey_service.h"
 
 namespace hotkeys {
 
-PollDriver::PollDriver(PollMode mode, Timer timer) : mode_(mode), timer_(std::move(timer)) {}
+PollDriver::PollDriver(PollMode mode, Timer timer, HotkeyService& service)
+    : mode_(mode), timer_(std::move(timer)), service_(service) {}
 
 void PollDriver::begin() {
     running_ = true;
@@ -26,9 +27,9 @@ void PollDriver::onChange() {
 }
 
 void PollDriver::poll() {
-    HotkeyPoller();
+    service_.HotkeyPoller();
     ++polls_;
-    if (mode_ == PollMode::kOnChange && lastSnapshotEmpty()) {
+    if (mode_ == PollMode::kOnChange && service_.lastSnapshotEmpty()) {
         running_ = false;
         timer_.stop();
     }

@@ -1,5 +1,6 @@
 #pragma once
-// When HotkeyPoller runs, apart from any timer or event loop, so that tests can step it.
+// When a service's HotkeyPoller runs, apart from any timer or event loop, so that tests can
+// step it.
 //
 // On the clock: at every tick of the poll timer, which never stops.
 // On change: at once whenever the key-state source reports a change, the timer starting over
@@ -16,6 +17,8 @@
 
 namespace hotkeys {
 
+class HotkeyService;
+
 enum class PollMode { kClock, kOnChange };
 
 class PollDriver {
@@ -26,7 +29,8 @@ class PollDriver {
         std::function<void()> stop;
     };
 
-    PollDriver(PollMode mode, Timer timer);
+    // Polls `service`, which outlives the driver.
+    PollDriver(PollMode mode, Timer timer, HotkeyService& service);
 
     PollMode mode() const { return mode_; }
     bool timerRunning() const { return running_; }
@@ -44,6 +48,7 @@ class PollDriver {
 
     PollMode mode_;
     Timer timer_;
+    HotkeyService& service_;
     bool running_ = false;
     long polls_ = 0;
 };

@@ -1,30 +1,35 @@
 #pragma once
-// The poll timer: runs HotkeyPoller on the GUI thread, started by the first registration.
-// With a key-state source that reports its changes (all real ones do), the poller also runs
-// at once on each change, and the timer rests while no key is down (see PollDriver).
+// The Qt poll timer: runs a service's HotkeyPoller on the GUI thread, started by the first
+// registration. With a key-state source that reports its changes (all real ones do), the
+// poller also runs at once on each change, and the timer rests while no key is down (see
+// PollDriver).
 
-#include <functional>
-#include <optional>
+#include <memory>
 
 #include "hotkeys/poll_driver.h"
 
 namespace hotkeys {
 
-// Starts a poll timer with the given period. Without a key-state source installed yet, picks
-// one first (chooseKeyStateSource).
-void startPollTimer(int periodMs);
+class HotkeyService;
 
-// Tests replace how the timer is started (and so never need an event loop); nullptr puts the
-// Qt timer back.
-using PollTimerStarter = std::function<void(int periodMs)>;
-void setPollTimerStarter(PollTimerStarter starter);
+class PollTimer {
+  public:
+    // The timer (object name "hotkeyTimer6661"), the watch on changeDescriptor ("hotkeyChanges",
+    // on change only) and their driver under one object ("hotkeyPoll") that belongs to the
+    // application, so that it ends with it at the latest. Without an application there is
+    // nothing to run it: then nothing starts and the hotkeys never fire.
+    PollTimer(HotkeyService& service, int periodMs, PollMode mode, int changeDescriptor);
+    // Takes the timer away, if the application has not already.
+    ~PollTimer();
+    PollTimer(const PollTimer&) = delete;
+    PollTimer& operator=(const PollTimer&) = delete;
 
-// How the next started timer runs: nullopt (the default) polls on change when the source
-// reports its changes and on the clock otherwise; a mode forces it (the clock needs no
-// reports). For tests and benchmarks that compare the two.
-void setPollMode(std::optional<PollMode> mode);
+    // nullptr when nothing started or the application has ended.
+    const PollDriver* driver() const;
 
-// The driver of the Qt poll timer that runs now, if any.
-const PollDriver* pollDriver();
+  private:
+    struct Host;
+    std::unique_ptr<Host> host_;
+};
 
 }  // namespace hotkeys

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "hotkeys/hotkey_service.h"
+
 namespace hotkeys {
 
 int stopKeyFromSetting(std::string_view text) {
@@ -17,9 +19,9 @@ int stopKeyFromSetting(std::string_view text) {
     return key <= 255 ? key : kDefaultStopKey;
 }
 
-std::int32_t registerStopKey(int key, HotkeyAction action) {
+std::int32_t registerStopKey(HotkeyService& service, int key, HotkeyAction action) {
     if (key == 0) return 0;
-    return RegisterHotkey(std::move(action), key, 0, 0, 0);
+    return service.RegisterHotkey(std::move(action), key, 0, 0, 0);
 }
 
 }  // namespace hotkeys

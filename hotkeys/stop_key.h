@@ -11,6 +11,8 @@
 
 namespace hotkeys {
 
+class HotkeyService;
+
 inline constexpr int kDefaultStopKey = vk::kPause;
 inline constexpr std::string_view kStopKeySetting = "\xCD\xA3\xD6\xB9\xBC\xFC";  // 停止键
 
@@ -18,8 +20,8 @@ inline constexpr std::string_view kStopKeySetting = "\xCD\xA3\xD6\xB9\xBC\xFC"; 
 // (0: off). Anything else (empty, text, a sign, 256 or more) gives the default.
 int stopKeyFromSetting(std::string_view text);
 
-// Registers the stop key after F1 to F12, like them with no modifier, no second key and the
-// default period. Key 0 registers nothing. Returns the entry's id, or 0.
-std::int32_t registerStopKey(int key, HotkeyAction action);
+// Registers the stop key with `service` after F1 to F12, like them with no modifier, no second
+// key and the default period. Key 0 registers nothing. Returns the entry's id, or 0.
+std::int32_t registerStopKey(HotkeyService& service, int key, HotkeyAction action);
 
 }  // namespace hotkeys

@@ -3,9 +3,6 @@
 // state.
 
 #include "app/entry.h"
-#include "hotkeys/poll_timer.h"
+#include "hotkeys/poll_driver.h"
 
-int main(int argc, char** argv) {
-    hotkeys::setPollMode(hotkeys::PollMode::kClock);
-    return app::run(argc, argv);
-}
+int main(int argc, char** argv) { return app::run(argc, argv, hotkeys::PollMode::kClock); }

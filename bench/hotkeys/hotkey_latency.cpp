@@ -26,8 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "hotkeys/hotkey_poller.h"
-#include "hotkeys/hotkey_table.h"
+#include "hotkeys/hotkey_service.h"
 #include "hotkeys/x11_key_source.h"
 
 namespace {
@@ -100,10 +99,9 @@ int main(int argc, char** argv) {
     const int count = idle ? std::atoi(argv[2]) : (argc > 1 ? std::atoi(argv[1]) : 200);
 
     QCoreApplication application(argc, argv);
-    hotkeys::installKeyStateSource(std::move(source));
-    hotkeys::createHotkeyTable();
+    hotkeys::HotkeyService service(std::move(source));
     for (int key = 112; key <= 123; ++key)
-        hotkeys::RegisterHotkey(
+        service.RegisterHotkey(
             [](std::int32_t) {
                 std::lock_guard lock(g_mutex);
                 g_firedAt = Clock::now();

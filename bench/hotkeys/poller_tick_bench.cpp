@@ -7,20 +7,18 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "hotkeys/hotkey_poller.h"
-#include "hotkeys/hotkey_table.h"
-#include "hotkeys/poll_timer.h"
+#include "hotkeys/hotkey_service.h"
 #include "hotkeys/x11_key_source.h"
 
 namespace {
 
 using namespace hotkeys;
 
-void registerTwelve() {
-    createHotkeyTable();
-    setPollTimerStarter([](int) {});
-    for (int key = 112; key <= 123; ++key) RegisterHotkey([](std::int32_t) {}, key, 0, 0, 0);
+void registerTwelve(HotkeyService& service) {
+    for (int key = 112; key <= 123; ++key)
+        service.RegisterHotkey([](std::int32_t) {}, key, 0, 0, 0);
 }
 
 void BM_X11SourceRead(benchmark::State& state) {
@@ -34,11 +32,11 @@ void BM_X11SourceRead(benchmark::State& state) {
 BENCHMARK(BM_X11SourceRead);
 
 void BM_PollerTick(benchmark::State& state) {
-    registerTwelve();
-    installKeyStateSource(X11KeySource::open(nullptr, nullptr));
-    for (auto _ : state) HotkeyPoller();
-    installKeyStateSource(nullptr);
-    releaseHotkeyTable();
+    HotkeyService::Options options;
+    options.pollTimerStarter = [](int) {};
+    HotkeyService service(X11KeySource::open(nullptr, nullptr), std::move(options));
+    registerTwelve(service);
+    for (auto _ : state) service.HotkeyPoller();
 }
 BENCHMARK(BM_PollerTick);
 

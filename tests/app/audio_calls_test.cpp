@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@
 #include "app/window_setup.h"
 #include "audio/bass_binding.h"
 #include "audio/clip_player.h"
-#include "hotkeys/hotkey_table.h"
+#include "hotkeys/hotkey_service.h"
+#include "hotkeys/key_state_source.h"
 #include "resources/store.h"
 #include "tests/support/test_base.h"
 #include "ui/main_window.h"
@@ -96,7 +98,6 @@ void click(const char* name) {
 // The tests run in order in one process, as one session of the program.
 
 TEST(AudioCalls, StartUpInitialisesTheDefaultDeviceAfterTheDeviceLoop) {
-    hotkeys::createHotkeyTable();
     g_window = new ui::MainWindow;
     app::setUpMainWindow(*g_window, *g_program);
     const auto log = takeLog();
@@ -112,7 +113,7 @@ TEST(AudioCalls, StartUpInitialisesTheDefaultDeviceAfterTheDeviceLoop) {
 
 TEST(AudioCalls, StartUpLeavesEveryStepDone) {
     // Hotkeys: F1 to F12 in order, then the stop key (Pause: no 配置.ini names another).
-    const auto& entries = hotkeys::hotkeyTable().entries;
+    const auto& entries = g_program->hotkeys().table().entries;
     ASSERT_EQ(entries.size(), 13u);
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(entries[i].id, 1000001 + i);

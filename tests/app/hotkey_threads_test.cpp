@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,8 +18,8 @@
 #include "app/window_setup.h"
 #include "audio/bass_binding.h"
 #include "hotkeys/function_keys.h"
-#include "hotkeys/hotkey_poller.h"
-#include "hotkeys/hotkey_table.h"
+#include "hotkeys/hotkey_service.h"
+#include "hotkeys/key_state_source.h"
 #include "tests/support/test_base.h"
 #include "ui/main_window.h"
 
@@ -45,9 +46,10 @@ TEST_F(HotkeyThreads, FireWhileTheGuiPlaysAndStops) {
     setenv("SB_BASS_LOG", log.c_str(), 1);
     // A link: the creation handler replaces a regular file there that is not its own module.
     fs::create_symlink(testsupport::recordingLibraryFile(), temporary.file(".bass.so"));
-    // Never destroyed: detached hotkey threads may still be playing when the test ends.
-    auto* program = new app::Program(app::portableFileLocations(temporary.path));
-    hotkeys::createHotkeyTable();
+    // Never destroyed: detached hotkey threads may still be playing when the test ends. No
+    // keyboard: the actions are started below, as a press would start them.
+    auto* program = new app::Program(app::portableFileLocations(temporary.path),
+                                     std::make_unique<hotkeys::NoKeyStateSource>());
     ui::MainWindow window;
     app::setUpMainWindow(window, *program);
     std::ofstream(log, std::ios::trunc).close();
@@ -59,7 +61,7 @@ TEST_F(HotkeyThreads, FireWhileTheGuiPlaysAndStops) {
     // Each round starts every hotkey's action the way a press does (F1-F12 play, the stop key
     // stops), then clicks play and stop while they run.
     constexpr int kRounds = 10;
-    const auto& entries = hotkeys::hotkeyTable().entries;
+    const auto& entries = program->hotkeys().table().entries;
     const int playKeys = static_cast<int>(hotkeys::kFunctionKeyBindings.size());
     const int stopKeys = static_cast<int>(entries.size()) - playKeys;
     ASSERT_EQ(stopKeys, 1) << "F1-F12 and the stop key";
@@ -105,7 +107,6 @@ TEST_F(HotkeyThreads, FireWhileTheGuiPlaysAndStops) {
     }
     EXPECT_EQ(plays, kRounds * (playKeys + 1));
     EXPECT_EQ(stops, kRounds * (stopKeys + 1));
-    hotkeys::releaseHotkeyTable();
 }
 
 }  // namespace

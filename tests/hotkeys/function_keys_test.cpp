@@ -17,8 +17,7 @@
 
 #include "audio/bass_binding.h"
 #include "audio/clip_player.h"
-#include "hotkeys/hotkey_table.h"
-#include "hotkeys/poll_timer.h"
+#include "hotkeys/hotkey_service.h"
 #include "resources/store.h"
 #include "ui/clip_buttons.h"
 
@@ -60,14 +59,14 @@ TEST(FunctionKeys, RegisteredInKeyOrderEachPlayingItsButton) {
     auto* player = new audio::ClipPlayer(*library);
     library->Init(-1, 44100, 0, nullptr, nullptr);
 
-    createHotkeyTable();
     std::vector<int> periods;
-    setPollTimerStarter([&periods](int period) { periods.push_back(period); });
-    registerFunctionKeys([player](int button) { player->onClipButtonClicked(button); });
-    setPollTimerStarter(nullptr);
+    HotkeyService::Options options;
+    options.pollTimerStarter = [&periods](int period) { periods.push_back(period); };
+    HotkeyService service(nullptr, std::move(options));
+    registerFunctionKeys(service, [player](int button) { player->onClipButtonClicked(button); });
 
     EXPECT_EQ(periods, std::vector<int>{10});
-    const auto& entries = hotkeyTable().entries;
+    const auto& entries = service.table().entries;
     ASSERT_EQ(entries.size(), 12u);
     std::vector<std::string> expected;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -98,7 +97,6 @@ TEST(FunctionKeys, RegisteredInKeyOrderEachPlayingItsButton) {
     std::set<std::string> distinct(expected.begin(), expected.end());
     EXPECT_EQ(distinct.size(), expected.size()) << "twelve different clips";
 
-    releaseHotkeyTable();
     unlink(logTemplate);
 }
 

@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hotkeys/hotkey_poller.h"
-#include "hotkeys/hotkey_table.h"
-#include "hotkeys/poll_timer.h"
+#include "hotkeys/hotkey_service.h"
 #include "tests/hotkeys/scripted_key_source.h"
 
 namespace hotkeys {
@@ -25,31 +23,28 @@ constexpr int kF1 = 112;
 class PollDriverTest : public testing::Test {
   protected:
     void SetUp() override {
-        createHotkeyTable();
-        setPollTimerStarter([](int) {});
         auto source = std::make_unique<ScriptedKeySource>();
         keyboard = source.get();
-        installKeyStateSource(std::move(source));
-        setThreadStarter([this](const HotkeyAction&, std::int32_t id) { starts.push_back(id); });
-        RegisterHotkey([](std::int32_t) {}, kF1, 0, 0, 0);
-    }
-    void TearDown() override {
-        setThreadStarter(nullptr);
-        installKeyStateSource(nullptr);
-        setPollTimerStarter(nullptr);
-        releaseHotkeyTable();
+        HotkeyService::Options options;
+        options.pollTimerStarter = [](int) {};
+        options.threadStarter = [this](const HotkeyAction&, std::int32_t id) {
+            starts.push_back(id);
+        };
+        service = std::make_unique<HotkeyService>(std::move(source), std::move(options));
+        service->RegisterHotkey([](std::int32_t) {}, kF1, 0, 0, 0);
     }
     PollDriver::Timer timer() {
         return {[this] { timerLog += "start "; }, [this] { timerLog += "stop "; }};
     }
 
+    std::unique_ptr<HotkeyService> service;
     ScriptedKeySource* keyboard = nullptr;
     std::vector<std::int32_t> starts;
     std::string timerLog;
 };
 
 TEST_F(PollDriverTest, OnTheClockEveryTickPollsAndTheTimerNeverStops) {
-    PollDriver driver(PollMode::kClock, timer());
+    PollDriver driver(PollMode::kClock, timer(), *service);
     driver.begin();
     for (int i = 0; i < 5; ++i) driver.onTick();
     keyboard->press(kF1);
@@ -63,7 +58,7 @@ TEST_F(PollDriverTest, OnTheClockEveryTickPollsAndTheTimerNeverStops) {
 }
 
 TEST_F(PollDriverTest, OnChangeTheTimerRunsOnlyWhileTheSnapshotHoldsSomething) {
-    PollDriver driver(PollMode::kOnChange, timer());
+    PollDriver driver(PollMode::kOnChange, timer(), *service);
     driver.begin();
     EXPECT_EQ(timerLog, "start ");
     driver.onTick();  // nothing down at start: the timer rests
@@ -82,7 +77,7 @@ TEST_F(PollDriverTest, OnChangeTheTimerRunsOnlyWhileTheSnapshotHoldsSomething) {
 
     keyboard->release(kF1);
     driver.onChange();  // sees it up: the flag is cleared, and the timer rests
-    EXPECT_EQ(hotkeyTable().entries[0].fired, 0);
+    EXPECT_EQ(service->table().entries[0].fired, 0);
     EXPECT_EQ(timerLog, "start stop start start stop ");
     EXPECT_EQ(driver.polls(), 6);
 
@@ -102,13 +97,13 @@ TEST(PollTimer, RestsWhileIdleAndPollsAtOnceOnAChange) {
     char name[] = "poll_driver_test";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
-    createHotkeyTable();
     auto source = std::make_unique<ScriptedKeySource>();
     ScriptedKeySource* keyboard = source.get();
-    installKeyStateSource(std::move(source));
     std::vector<std::int32_t> fires;
-    setThreadStarter([&](const HotkeyAction&, std::int32_t id) { fires.push_back(id); });
-    ASSERT_EQ(RegisterHotkey([](std::int32_t) {}, kF1, 0, 0, 0), 1000001);
+    HotkeyService::Options options;
+    options.threadStarter = [&](const HotkeyAction&, std::int32_t id) { fires.push_back(id); };
+    HotkeyService service(std::move(source), std::move(options));
+    ASSERT_EQ(service.RegisterHotkey([](std::int32_t) {}, kF1, 0, 0, 0), 1000001);
 
     auto* timer = application.findChild<QTimer*>(QStringLiteral("hotkeyTimer6661"));
     ASSERT_NE(timer, nullptr);
@@ -116,8 +111,9 @@ TEST(PollTimer, RestsWhileIdleAndPollsAtOnceOnAChange) {
     EXPECT_EQ(timer->interval(), 10);
     EXPECT_TRUE(timer->isActive());
     ASSERT_NE(application.findChild<QSocketNotifier*>(QStringLiteral("hotkeyChanges")), nullptr);
-    ASSERT_NE(pollDriver(), nullptr);
-    EXPECT_EQ(pollDriver()->mode(), PollMode::kOnChange);
+    const PollDriver* driver = service.pollDriver();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->mode(), PollMode::kOnChange);
 
     auto runFor = [&](int ms) {
         QTimer::singleShot(ms, &application, &QCoreApplication::quit);
@@ -125,10 +121,10 @@ TEST(PollTimer, RestsWhileIdleAndPollsAtOnceOnAChange) {
     };
     runFor(100);
     EXPECT_FALSE(timer->isActive()) << "no key is down, yet the timer runs";
-    const long idlePolls = pollDriver()->polls();
+    const long idlePolls = driver->polls();
     EXPECT_EQ(idlePolls, 1);
     runFor(200);
-    EXPECT_EQ(pollDriver()->polls(), idlePolls);
+    EXPECT_EQ(driver->polls(), idlePolls);
 
     // Pressed from the loop while the timer rests: only the change can poll.
     bool restingAtPress = false;
@@ -142,20 +138,15 @@ TEST(PollTimer, RestsWhileIdleAndPollsAtOnceOnAChange) {
     EXPECT_EQ(fires[0], 1000001);
     // Held: the timer polls every period.
     EXPECT_TRUE(timer->isActive());
-    const long heldPolls = pollDriver()->polls();
+    const long heldPolls = driver->polls();
     runFor(200);
-    EXPECT_GE(pollDriver()->polls() - heldPolls, 5);
+    EXPECT_GE(driver->polls() - heldPolls, 5);
     EXPECT_EQ(fires.size(), 1u) << "a held key fired again";
 
     keyboard->release(kF1);
     runFor(100);
     EXPECT_FALSE(timer->isActive());
-    EXPECT_EQ(hotkeyTable().entries[0].fired, 0);
-
-    delete application.findChild<QObject*>(QStringLiteral("hotkeyPoll"));
-    setThreadStarter(nullptr);
-    installKeyStateSource(nullptr);
-    releaseHotkeyTable();
+    EXPECT_EQ(service.table().entries[0].fired, 0);
 }
 
 }  // namespace

@@ -21,10 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "hotkeys/hotkey_poller.h"
-#include "hotkeys/hotkey_table.h"
+#include "hotkeys/hotkey_service.h"
 #include "hotkeys/poll_driver.h"
-#include "hotkeys/poll_timer.h"
 #include "tests/hotkeys/scripted_key_source.h"
 
 namespace hotkeys {
@@ -105,20 +103,21 @@ struct Outcome {
 };
 
 Outcome play(const std::vector<Batch>& ticks, PollMode mode) {
-    createHotkeyTable();
-    setPollTimerStarter([](int) {});
     auto owned = std::make_unique<ScriptedKeySource>();
     ScriptedKeySource& keyboard = *owned;
-    installKeyStateSource(std::move(owned));
     Outcome outcome;
     std::size_t tick = 0;
-    setThreadStarter(
-        [&](const HotkeyAction&, std::int32_t id) { outcome.starts.emplace_back(tick, id); });
+    HotkeyService::Options options;
+    options.pollTimerStarter = [](int) {};
+    options.threadStarter = [&](const HotkeyAction&, std::int32_t id) {
+        outcome.starts.emplace_back(tick, id);
+    };
+    HotkeyService service(std::move(owned), std::move(options));
     for (const Registration& r : kEntries)
-        RegisterHotkey([](std::int32_t) {}, r.keyCode, r.modifierMask, r.secondKey, 0);
+        service.RegisterHotkey([](std::int32_t) {}, r.keyCode, r.modifierMask, r.secondKey, 0);
 
     bool timerRunning = false;
-    PollDriver driver(mode, {[&] { timerRunning = true; }, [&] { timerRunning = false; }});
+    PollDriver driver(mode, {[&] { timerRunning = true; }, [&] { timerRunning = false; }}, service);
     driver.begin();
     for (; tick < ticks.size(); ++tick) {
         for (auto [event, key] : ticks[tick]) {
@@ -134,15 +133,10 @@ Outcome play(const std::vector<Batch>& ticks, PollMode mode) {
         else if (timerRunning)
             driver.onTick();
         std::vector<std::int32_t> flags;
-        for (const HotkeyEntry& entry : hotkeyTable().entries) flags.push_back(entry.fired);
+        for (const HotkeyEntry& entry : service.table().entries) flags.push_back(entry.fired);
         outcome.fired.push_back(std::move(flags));
     }
     outcome.polls = driver.polls();
-
-    setThreadStarter(nullptr);
-    installKeyStateSource(nullptr);
-    setPollTimerStarter(nullptr);
-    releaseHotkeyTable();
     return outcome;
 }
 

@@ -16,10 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "hotkeys/hotkey_poller.h"
-#include "hotkeys/hotkey_table.h"
+#include "hotkeys/hotkey_service.h"
 #include "hotkeys/poll_driver.h"
-#include "hotkeys/poll_timer.h"
 #include "tests/hotkeys/scripted_key_source.h"
 
 namespace hotkeys {
@@ -68,27 +66,22 @@ std::shared_ptr<Log> g_log;
 class PollerTest : public testing::TestWithParam<PollerParam> {
   protected:
     void SetUp() override {
-        createHotkeyTable();
-        setPollTimerStarter([](int) {});
         auto source = std::make_unique<ScriptedKeySource>();
         source_ = source.get();
-        installKeyStateSource(std::move(source));
         g_log = std::make_shared<Log>();
-        setThreadStarter([log = g_log](const HotkeyAction& action, std::int32_t id) {
+        HotkeyService::Options options;
+        options.pollTimerStarter = [](int) {};
+        options.threadStarter = [log = g_log](const HotkeyAction& action, std::int32_t id) {
             {
                 std::lock_guard lock(log->mutex);
                 log->starts.push_back(id);
             }
             startDetachedThread(action, id);
-        });
-    }
-    void TearDown() override {
-        setThreadStarter(nullptr);
-        installKeyStateSource(nullptr);
-        setPollTimerStarter(nullptr);
-        releaseHotkeyTable();
+        };
+        service_ = std::make_unique<HotkeyService>(std::move(source), std::move(options));
     }
 
+    std::unique_ptr<HotkeyService> service_;
     ScriptedKeySource* source_ = nullptr;
 };
 
@@ -96,7 +89,7 @@ TEST_P(PollerTest, FiresAsScripted) {
     const auto& [c, mode] = GetParam();
     for (const Registration& r : c.entries) {
         // The action only notes that it ran, with which id and on which thread.
-        RegisterHotkey(
+        service_->RegisterHotkey(
             [log = g_log](std::int32_t id) {
                 std::lock_guard lock(log->mutex);
                 log->runs.emplace_back(id, std::this_thread::get_id());
@@ -104,14 +97,15 @@ TEST_P(PollerTest, FiresAsScripted) {
             },
             r.keyCode, r.modifierMask, r.secondKey, 0);
     }
-    ASSERT_EQ(hotkeyTable().entries.size(), c.entries.size());
+    ASSERT_EQ(service_->table().entries.size(), c.entries.size());
 
     // One tick is one period of the timer. On the clock the tick's snapshot is queued and
     // read as it stands. On change the keyboard is set to the tick's states, so the source
     // reports a change only where a real one would, and the tick polls at most once: at once
     // when a change was reported, else by the timer if it still runs.
     bool timerRunning = false;
-    PollDriver driver(mode, {[&] { timerRunning = true; }, [&] { timerRunning = false; }});
+    PollDriver driver(mode, {[&] { timerRunning = true; }, [&] { timerRunning = false; }},
+                      *service_);
     driver.begin();
     std::vector<std::int32_t> allStarts;
     for (std::size_t t = 0; t < c.ticks.size(); ++t) {
@@ -137,7 +131,7 @@ TEST_P(PollerTest, FiresAsScripted) {
         std::vector<std::int32_t> started(allStarts.begin() + before, allStarts.end());
         EXPECT_EQ(started, tick.starts) << "tick " << t;
         std::vector<std::int32_t> fired;
-        for (const HotkeyEntry& e : hotkeyTable().entries) fired.push_back(e.fired);
+        for (const HotkeyEntry& e : service_->table().entries) fired.push_back(e.fired);
         EXPECT_EQ(fired, tick.fired) << "tick " << t;
     }
     EXPECT_FALSE(source_->changeWaiting());

@@ -1,5 +1,5 @@
 // RegisterHotkey: which key codes it takes, the ids it gives, when it starts the poll timer,
-// and the Qt timer it starts.
+// and the Qt timer it starts and its service takes away again.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hotkeys/hotkey_poller.h"
-#include "hotkeys/hotkey_table.h"
-#include "hotkeys/poll_timer.h"
+#include "hotkeys/hotkey_service.h"
 #include "tests/hotkeys/scripted_key_source.h"
 
 namespace hotkeys {
@@ -51,21 +49,23 @@ class RegistrationTest : public testing::TestWithParam<RegistrationCase> {};
 
 TEST_P(RegistrationTest, AddsFindsOrRefuses) {
     const RegistrationCase& c = GetParam();
-    createHotkeyTable();
     std::vector<int> periods;
-    setPollTimerStarter([&periods](int period) { periods.push_back(period); });
+    HotkeyService::Options options;
+    options.pollTimerStarter = [&periods](int period) { periods.push_back(period); };
+    HotkeyService service(std::make_unique<ScriptedKeySource>(), std::move(options));
 
     for (std::size_t i = 0; i < c.calls.size(); ++i) {
         const Call& call = c.calls[i];
         const int number = static_cast<int>(i);
-        EXPECT_EQ(RegisterHotkey([number](std::int32_t) { lastAction = number; }, call.keyCode,
-                                 call.modifierMask, call.secondKey, call.periodMs),
-                  call.expectedId)
+        EXPECT_EQ(
+            service.RegisterHotkey([number](std::int32_t) { lastAction = number; }, call.keyCode,
+                                   call.modifierMask, call.secondKey, call.periodMs),
+            call.expectedId)
             << "call " << i << " (key code " << call.keyCode << ")";
     }
 
     std::vector<Entry> table;
-    for (const HotkeyEntry& e : hotkeyTable().entries) {
+    for (const HotkeyEntry& e : service.table().entries) {
         lastAction = -1;
         e.action(e.id);
         table.push_back({e.id, e.keyCode, e.modifierMask, e.secondKey, lastAction});
@@ -73,9 +73,6 @@ TEST_P(RegistrationTest, AddsFindsOrRefuses) {
     }
     EXPECT_EQ(table, c.table);
     EXPECT_EQ(periods, c.timerPeriods);
-
-    setPollTimerStarter(nullptr);
-    releaseHotkeyTable();
 }
 
 // clang-format off
@@ -114,54 +111,50 @@ INSTANTIATE_TEST_SUITE_P(Registration, RegistrationTest, testing::ValuesIn(kCase
                          [](const auto& info) { return info.param.name; });
 
 TEST(Registration, DuplicateKeepsFiredFlagAndPosition) {
-    createHotkeyTable();
-    setPollTimerStarter([](int) {});
     auto source = std::make_unique<ScriptedKeySource>();
     KeyStateSnapshot f1Down{};
     f1Down[112] = kKeyDown;
     source->push(f1Down);
     source->push(f1Down);
-    installKeyStateSource(std::move(source));
     int runs = 0;
-    setThreadStarter([&runs](const HotkeyAction&, std::int32_t) { ++runs; });
+    HotkeyService::Options options;
+    options.pollTimerStarter = [](int) {};
+    options.threadStarter = [&runs](const HotkeyAction&, std::int32_t) { ++runs; };
+    HotkeyService service(std::move(source), std::move(options));
 
-    RegisterHotkey([](std::int32_t) {}, 113, 0, 0, 0);
-    RegisterHotkey([](std::int32_t) {}, 112, 0, 0, 0);
-    HotkeyPoller();
+    service.RegisterHotkey([](std::int32_t) {}, 113, 0, 0, 0);
+    service.RegisterHotkey([](std::int32_t) {}, 112, 0, 0, 0);
+    service.HotkeyPoller();
     ASSERT_EQ(runs, 1);
-    EXPECT_EQ(RegisterHotkey([](std::int32_t) {}, 112, 0, 0, 0), 1000002);
-    EXPECT_EQ(hotkeyTable().entries[1].fired, 1);
-    HotkeyPoller();  // still the same press
+    EXPECT_EQ(service.RegisterHotkey([](std::int32_t) {}, 112, 0, 0, 0), 1000002);
+    EXPECT_EQ(service.table().entries[1].fired, 1);
+    service.HotkeyPoller();  // still the same press
     EXPECT_EQ(runs, 1);
-
-    setThreadStarter(nullptr);
-    installKeyStateSource(nullptr);
-    setPollTimerStarter(nullptr);
-    releaseHotkeyTable();
 }
 
-// The real timer: precise, 10 ms, on the registering thread, running the poller.
+// The real timer: precise, 10 ms, on the registering thread, running the poller; it ends with
+// its service.
 TEST(Registration, FirstEntryStartsAPreciseTimerThatPolls) {
     int argc = 1;
     char name[] = "registration_test";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
-    createHotkeyTable();
     auto source = std::make_unique<ScriptedKeySource>();
     KeyStateSnapshot f1Down{};
     f1Down[112] = kKeyDown;
     source->push(KeyStateSnapshot{});
     source->push(f1Down);
     ScriptedKeySource* script = source.get();
-    installKeyStateSource(std::move(source));
     std::int32_t firedId = 0;
-    setThreadStarter([&firedId](const HotkeyAction&, std::int32_t id) {
+    HotkeyService::Options options;
+    options.threadStarter = [&firedId](const HotkeyAction&, std::int32_t id) {
         firedId = id;
         QCoreApplication::quit();
-    });
+    };
+    auto service = std::make_unique<HotkeyService>(std::move(source), std::move(options));
 
-    ASSERT_EQ(RegisterHotkey([](std::int32_t) {}, 112, 0, 0, 0), 1000001);
-    RegisterHotkey([](std::int32_t) {}, 113, 0, 0, 0);
+    ASSERT_EQ(service->RegisterHotkey([](std::int32_t) {}, 112, 0, 0, 0), 1000001);
+    service->RegisterHotkey([](std::int32_t) {}, 113, 0, 0, 0);
     const auto timers = application.findChildren<QTimer*>();
     ASSERT_EQ(timers.size(), 1);
     EXPECT_EQ(timers[0]->timerType(), Qt::PreciseTimer);
@@ -174,10 +167,9 @@ TEST(Registration, FirstEntryStartsAPreciseTimerThatPolls) {
     EXPECT_EQ(firedId, 1000001);
     EXPECT_EQ(script->pending(), 0u);
 
-    delete timers[0];
-    setThreadStarter(nullptr);
-    installKeyStateSource(nullptr);
-    releaseHotkeyTable();
+    service.reset();
+    EXPECT_TRUE(application.findChildren<QTimer*>().isEmpty());
+    EXPECT_EQ(application.findChild<QObject*>(QStringLiteral("hotkeyPoll")), nullptr);
 }
 
 }  // namespace

@@ -13,8 +13,7 @@
 #include "app/stop_key.h"
 #include "audio/clip_player.h"
 #include "hotkeys/function_keys.h"
-#include "hotkeys/hotkey_table.h"
-#include "hotkeys/poll_timer.h"
+#include "hotkeys/hotkey_service.h"
 
 namespace hotkeys {
 namespace {
@@ -36,29 +35,30 @@ TEST(StopKey, StoredTextToKey) {
 // Runs `text` as 配置.ini content (GBK bytes) through the start-up registration.
 class StopKeyStartUp : public testing::Test {
   protected:
+    static HotkeyService::Options noTimer() {
+        HotkeyService::Options options;
+        options.pollTimerStarter = [](int) {};
+        return options;
+    }
     void SetUp() override {
         char dir[] = "/tmp/sb_stop_key_XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         dir_ = dir;
-        createHotkeyTable();
-        setPollTimerStarter([](int) {});
     }
-    void TearDown() override {
-        setPollTimerStarter(nullptr);
-        releaseHotkeyTable();
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
     // The key codes in the table after F1 to F12 and the stop key are registered.
     std::vector<std::int32_t> registerWith(const char* settings) {
         if (settings) std::ofstream(dir_ + "/配置.ini", std::ios::binary) << settings;
-        for (int key = 112; key <= 123; ++key) RegisterHotkey([](std::int32_t) {}, key, 0, 0, 0);
-        app::registerStopKey(dir_, player_);
+        for (int key = 112; key <= 123; ++key)
+            service_.RegisterHotkey([](std::int32_t) {}, key, 0, 0, 0);
+        app::registerStopKey(service_, dir_, player_);
         std::vector<std::int32_t> codes;
-        for (const HotkeyEntry& e : hotkeyTable().entries)
+        for (const HotkeyEntry& e : service_.table().entries)
             if (e.id > 1000012) codes.push_back(e.keyCode);
         return codes;
     }
     std::string dir_;
+    HotkeyService service_{nullptr, noTimer()};
     // Registration only: no action runs, so the library is never bound.
     audio::bass::Binding library_{""};
     audio::ClipPlayer player_{library_};
@@ -71,7 +71,7 @@ class StopKeyStartUp : public testing::Test {
 
 TEST_F(StopKeyStartUp, NoFileMeansPause) {
     EXPECT_EQ(registerWith(nullptr), std::vector<std::int32_t>{19});
-    EXPECT_EQ(hotkeyTable().entries.back().id, 1000013);
+    EXPECT_EQ(service_.table().entries.back().id, 1000013);
 }
 TEST_F(StopKeyStartUp, FileWithoutTheKeyMeansPause) {
     EXPECT_EQ(registerWith(SECTION DEVICE "=2\r\n"), std::vector<std::int32_t>{19});

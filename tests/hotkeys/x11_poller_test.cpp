@@ -18,9 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "hotkeys/hotkey_poller.h"
-#include "hotkeys/hotkey_table.h"
-#include "hotkeys/poll_timer.h"
+#include "hotkeys/hotkey_service.h"
 #include "hotkeys/x11_key_source.h"
 
 namespace hotkeys {
@@ -79,15 +77,17 @@ TEST(HotkeysOverX11, TapBetweenTwoTicksFiresBothSignsAndAHoldThePositive) {
                             {22, [] { QCoreApplication::quit(); }},
                         });
     script = source.get();
-    installKeyStateSource(std::move(source));
-    setThreadStarter(
-        [&](const HotkeyAction&, std::int32_t id) { starts.emplace_back(script->reads(), id); });
-    createHotkeyTable();
+    HotkeyService::Options options;
+    options.threadStarter = [&](const HotkeyAction&, std::int32_t id) {
+        starts.emplace_back(script->reads(), id);
+    };
     // Reads at known ticks: the clock, whether or not a key moves.
-    setPollMode(PollMode::kClock);
-    ASSERT_EQ(RegisterHotkey([](std::int32_t) {}, 112, 0, 0, 0), 1000001);
-    ASSERT_EQ(RegisterHotkey([](std::int32_t) {}, -112, 0, 0, 0), 1000002);
-    setPollMode(std::nullopt);
+    options.pollMode = PollMode::kClock;
+    HotkeyService service(std::move(source), std::move(options));
+    ASSERT_EQ(service.RegisterHotkey([](std::int32_t) {}, 112, 0, 0, 0), 1000001);
+    ASSERT_EQ(service.RegisterHotkey([](std::int32_t) {}, -112, 0, 0, 0), 1000002);
+    ASSERT_NE(service.pollDriver(), nullptr);
+    ASSERT_EQ(service.pollDriver()->mode(), PollMode::kClock);
 
     QTimer::singleShot(5000, &application, &QCoreApplication::quit);  // gives up
     application.exec();
@@ -99,9 +99,6 @@ TEST(HotkeysOverX11, TapBetweenTwoTicksFiresBothSignsAndAHoldThePositive) {
     EXPECT_EQ(starts, expected);
 
     for (QTimer* timer : application.findChildren<QTimer*>()) delete timer;
-    setThreadStarter(nullptr);
-    installKeyStateSource(nullptr);
-    releaseHotkeyTable();
     XCloseDisplay(keyboard);
 }
 
@@ -125,12 +122,13 @@ TEST(HotkeysOverX11, OnChangeReadsOnlyWhenTheKeyboardMoves) {
     auto source =
         std::make_unique<ScriptedKeyboard>(std::move(x11), std::map<int, std::function<void()>>{});
     ScriptedKeyboard* reads = source.get();
-    installKeyStateSource(std::move(source));
     std::vector<std::int32_t> starts;
-    setThreadStarter([&](const HotkeyAction&, std::int32_t id) { starts.push_back(id); });
-    createHotkeyTable();
-    ASSERT_EQ(RegisterHotkey([](std::int32_t) {}, 116, 0, 0, 0), 1000001);
-    ASSERT_EQ(pollDriver()->mode(), PollMode::kOnChange);
+    HotkeyService::Options options;
+    options.threadStarter = [&](const HotkeyAction&, std::int32_t id) { starts.push_back(id); };
+    HotkeyService service(std::move(source), std::move(options));
+    ASSERT_EQ(service.RegisterHotkey([](std::int32_t) {}, 116, 0, 0, 0), 1000001);
+    ASSERT_NE(service.pollDriver(), nullptr);
+    ASSERT_EQ(service.pollDriver()->mode(), PollMode::kOnChange);
     auto runFor = [&](int ms) {
         QTimer::singleShot(ms, &application, &QCoreApplication::quit);
         application.exec();
@@ -154,10 +152,6 @@ TEST(HotkeysOverX11, OnChangeReadsOnlyWhenTheKeyboardMoves) {
     EXPECT_EQ(reads->reads(), releasedReads) << "read on after the release";
     EXPECT_EQ(starts, std::vector<std::int32_t>{1000001});
 
-    delete application.findChild<QObject*>(QStringLiteral("hotkeyPoll"));
-    setThreadStarter(nullptr);
-    installKeyStateSource(nullptr);
-    releaseHotkeyTable();
     XCloseDisplay(keyboard);
 }
 

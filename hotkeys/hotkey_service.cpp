@@ -1,4 +1,4 @@
-#include "hotkeys/hotkey_poller.h"
+#include "hotkeys/hotkey_service.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,15 +6,15 @@
 #include <thread>
 #include <utility>
 
+#include "hotkeys/poll_timer.h"
 #include "hotkeys/virtual_keys.h"
 
 namespace hotkeys {
 
 namespace {
 
-std::unique_ptr<KeyStateSource> g_source;
-ThreadStarter g_threadStarter;
-bool g_lastSnapshotEmpty = true;
+constexpr std::int32_t kFirstId = 1000001;
+constexpr std::int32_t kDefaultPeriodMs = 10;
 
 bool isDown(const KeyStateSnapshot& snapshot, int key) { return snapshot[key] < 0; }
 
@@ -24,20 +24,7 @@ int heldModifierMask(const KeyStateSnapshot& snapshot) {
            (isDown(snapshot, vk::kShift) ? 4 : 0) + (isDown(snapshot, vk::kLeftWin) ? 8 : 0);
 }
 
-void fire(const HotkeyEntry& entry) {
-    if (g_threadStarter)
-        g_threadStarter(entry.action, entry.id);
-    else
-        startDetachedThread(entry.action, entry.id);
-}
-
 }  // namespace
-
-void installKeyStateSource(std::unique_ptr<KeyStateSource> source) { g_source = std::move(source); }
-
-KeyStateSource* keyStateSource() { return g_source.get(); }
-
-void setThreadStarter(ThreadStarter starter) { g_threadStarter = std::move(starter); }
 
 void startDetachedThread(const HotkeyAction& action, std::int32_t id) {
     // The thread gets its own copy of the action, so a later registration that replaces it
@@ -48,18 +35,65 @@ void startDetachedThread(const HotkeyAction& action, std::int32_t id) {
     }
 }
 
-bool lastSnapshotEmpty() { return g_lastSnapshotEmpty; }
+HotkeyService::HotkeyService(std::unique_ptr<KeyStateSource> source, Options options)
+    : source_(source ? std::move(source) : std::make_unique<NoKeyStateSource>()),
+      options_(std::move(options)) {}
 
-void HotkeyPoller() {
+HotkeyService::~HotkeyService() = default;
+
+std::int32_t HotkeyService::RegisterHotkey(HotkeyAction action, std::int32_t keyCode,
+                                           std::int32_t modifierMask, std::int32_t secondKey,
+                                           std::int32_t periodMs) {
+    if (keySlot(keyCode) == 0) return 0;
+
+    auto& entries = table_.entries;
+    const auto count = static_cast<std::int32_t>(entries.size());
+    for (std::int32_t i = 0; i < count; ++i) {
+        HotkeyEntry& entry = entries[i];
+        if (entry.keyCode == keyCode && entry.modifierMask == modifierMask &&
+            entry.secondKey == secondKey) {
+            entry.action = std::move(action);
+            return entry.id;
+        }
+    }
+
+    const std::int32_t id = count + kFirstId;
+    entries.push_back({id, std::move(action), keyCode, modifierMask, secondKey, 0});
+    if (id == kFirstId) startPollTimer(periodMs > 0 ? periodMs : kDefaultPeriodMs);
+    return id;
+}
+
+void HotkeyService::startPollTimer(int periodMs) {
+    if (options_.pollTimerStarter) {
+        options_.pollTimerStarter(periodMs);
+        return;
+    }
+    const int descriptor = source_->changeDescriptor();
+    PollMode mode = descriptor >= 0 ? PollMode::kOnChange : PollMode::kClock;
+    if (options_.pollMode) mode = *options_.pollMode;
+    if (descriptor < 0) mode = PollMode::kClock;
+    timer_ = std::make_unique<PollTimer>(*this, periodMs, mode, descriptor);
+}
+
+const PollDriver* HotkeyService::pollDriver() const { return timer_ ? timer_->driver() : nullptr; }
+
+void HotkeyService::fire(const HotkeyEntry& entry) {
+    if (options_.threadStarter)
+        options_.threadStarter(entry.action, entry.id);
+    else
+        startDetachedThread(entry.action, entry.id);
+}
+
+void HotkeyService::HotkeyPoller() {
     KeyStateSnapshot snapshot{};
-    if (g_source) g_source->read(snapshot);
+    source_->read(snapshot);
     // Slot 0 is no key. A second key whose slot is 0 reads this 0 and so counts as never
     // down: such an entry never fires.
     snapshot[0] = 0;
-    g_lastSnapshotEmpty =
+    lastSnapshotEmpty_ =
         std::all_of(snapshot.begin(), snapshot.end(), [](std::int16_t s) { return s == 0; });
 
-    auto& entries = hotkeyTable().entries;
+    auto& entries = table_.entries;
     const std::size_t count = entries.size();
     for (std::size_t i = 0; i < count; ++i) {
         HotkeyEntry& entry = entries[i];
