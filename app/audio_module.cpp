@@ -53,20 +53,22 @@ bool differsFrom(const std::string& path, std::string_view content) {
 
 }  // namespace
 
-void writeAudioModule(const std::string& path, resources::Bytes image) {
+base::Outcome writeAudioModule(const std::string& path, resources::Bytes image) {
     const std::string_view content(reinterpret_cast<const char*>(image.data()), image.size());
     struct stat st {};
+    base::Outcome written = base::Outcome::success();
     if (lstat(path.c_str(), &st) != 0) {
         // Another start may win the race to write it: then its file is kept.
-        if (errno == ENOENT) base::writeFileAtomically(path, content, {.replace = false});
+        if (errno == ENOENT) written = base::writeFileAtomically(path, content, {.replace = false});
     } else if (S_ISREG(st.st_mode) && differsFrom(path, content)) {
         // The module is this program's own part: a damaged one would crash every start, and
         // one of another build would fail every start.
-        base::writeFileAtomically(path, content);
+        written = base::writeFileAtomically(path, content);
     }
     // The file is hidden by its leading dot and is never write-protected: its mode becomes
     // plain 0644. Only a regular file is touched: a directory of that name keeps its own mode.
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) chmod(path.c_str(), 0644);
+    return written;
 }
 
 }  // namespace app

@@ -47,7 +47,7 @@ void chooseOutputDeviceAtStart(QComboBox* list, void* window, Program& program) 
     selectItem(list, static_cast<long long>(*stored) - 1);
 }
 
-bool onDeviceChosen(QComboBox* list, void* window, Program& program) {
+base::Outcome onDeviceChosen(QComboBox* list, void* window, Program& program) {
     qCInfo(lcAudio, "output on device %d (%s), chosen by the user",
            list->itemData(list->currentIndex()).toInt(), qUtf8Printable(list->currentText()));
     return audio::switchOutput(program.audioLibrary(), list->itemData(list->currentIndex()).toInt(),

@@ -2,6 +2,8 @@
 // The drop-down list 组合框1: filled from the audio library's devices at start-up, its choices
 // switching the output and stored in the settings file.
 
+#include "base/outcome.h"
+
 class QComboBox;
 
 namespace app {
@@ -12,7 +14,7 @@ class Program;
 // `window` is passed on to the library's Init.
 void chooseOutputDeviceAtStart(QComboBox* list, void* window, Program& program);
 // A user's choice (also of the item already selected): Free, Init on the item's device,
-// store its number. False when the number could not be stored (errno tells why).
-bool onDeviceChosen(QComboBox* list, void* window, Program& program);
+// store its number. A failure, with its error, when the number could not be stored.
+base::Outcome onDeviceChosen(QComboBox* list, void* window, Program& program);
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/device_scan.h"
 
 #include "app/audio_module.h"
+#include "app/logging.h"
 #include "audio/device_choice.h"
 
 namespace app {
@@ -44,8 +45,14 @@ void DeviceScan::start(const FileLocations& files, audio::bass::Binding& library
         }
         // Where the folder cannot be written, nothing is written: the module path already names
         // the installed library or the image in memory.
-        if (files.portable)
-            writeAudioModule(library.modulePath(), resources::audioLibraryImage().content());
+        if (files.portable) {
+            const base::Outcome written =
+                writeAudioModule(library.modulePath(), resources::audioLibraryImage().content());
+            // Loading it tells the user what became of it, if anything.
+            if (!written)
+                qCInfo(lcSettings, "cannot write the audio module %s: %s",
+                       library.modulePath().c_str(), written.message().c_str());
+        }
         DeviceNames names = askForDeviceNames(library);
         std::lock_guard lock(s->mutex);
         s->names = std::move(names);

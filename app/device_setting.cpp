@@ -17,13 +17,13 @@ namespace {
 
 constexpr int kNoticeDelayMs = 300;
 
-void reportSave(QComboBox* list, const QString& normalTip, const std::string& path, bool saved,
-                int error) {
+void reportSave(QComboBox* list, const QString& normalTip, const std::string& path,
+                const base::Outcome& saved) {
     if (saved) {
         list->setToolTip(normalTip);
         return;
     }
-    const std::string text = saveFailureText(path, error);
+    const std::string text = saveFailureText(path, saved.error());
     qCWarning(lcSettings, "%s", text.c_str());
     const QString notice = QString::fromStdString(text);
     list->setToolTip(notice);
@@ -49,16 +49,9 @@ void installDeviceSetting(QComboBox* list, void* window, Program& program) {
     // the program raises nothing.
     QObject::connect(list, &QComboBox::activated, list, [list, window, &program, normalTip](int) {
         const FileLocations& files = program.files();
-        const bool folder = makeSettingsDirectory(files);
-        const int folderError = errno;
-        errno = 0;
-        bool saved = onDeviceChosen(list, window, program);
-        int error = errno;
-        if (!folder) {
-            saved = false;
-            error = folderError;
-        }
-        reportSave(list, normalTip, files.settingsFile, saved, error ? error : EIO);
+        const base::Outcome folder = makeSettingsDirectory(files);
+        const base::Outcome saved = onDeviceChosen(list, window, program);
+        reportSave(list, normalTip, files.settingsFile, folder ? saved : folder);
     });
 }
 

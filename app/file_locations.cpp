@@ -33,13 +33,12 @@ bool isRegularFile(const std::string& path) {
 }
 
 // mkdir that counts an existing directory as success.
-bool makeDirectory(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) == 0) return true;
-    if (errno != EEXIST) return false;
+base::Outcome makeDirectory(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) == 0) return base::Outcome::success();
+    if (errno != EEXIST) return base::Outcome::fromErrno();
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-    errno = ENOTDIR;
-    return false;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return base::Outcome::success();
+    return base::Outcome::failure(ENOTDIR);
 }
 
 }  // namespace
@@ -82,14 +81,16 @@ FileLocations findFileLocations(const std::string& runDirectory) {
     return files;
 }
 
-bool makeSettingsDirectory(const FileLocations& locations) {
-    if (locations.portable) return true;  // the run directory is there already
+base::Outcome makeSettingsDirectory(const FileLocations& locations) {
+    // The run directory is there already.
+    if (locations.portable) return base::Outcome::success();
     const std::string& dir = locations.settingsDirectory;
     const std::size_t slash = dir.rfind('/');
     // Only the configuration folder and the program's folder in it are made; a missing home
     // folder is not.
-    if (slash != std::string::npos && slash > 0 && !makeDirectory(dir.substr(0, slash)))
-        return false;
+    if (slash != std::string::npos && slash > 0) {
+        if (base::Outcome parent = makeDirectory(dir.substr(0, slash)); !parent) return parent;
+    }
     return makeDirectory(dir);
 }
 

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "base/outcome.h"
+
 namespace app {
 
 // The program's name: its folder under the user's configuration folder, its runtime files,
@@ -45,7 +47,7 @@ FileLocations findFileLocations(const std::string& runDirectory);
 FileLocations portableFileLocations(const std::string& runDirectory);
 
 // Creates the settings folder (and the configuration folder above it) when missing, mode
-// 0700 as the XDG base directory rules ask. False, with errno set, when it cannot be made.
-bool makeSettingsDirectory(const FileLocations& locations);
+// 0700 as the XDG base directory rules ask. A failure, with its error, when it cannot be made.
+base::Outcome makeSettingsDirectory(const FileLocations& locations);
 
 }  // namespace app

@@ -82,8 +82,8 @@ void openOutput(bass::Binding& library, int device, void* window) {
     library.Init(device, kFrequency, 0, window, nullptr);
 }
 
-bool switchOutput(bass::Binding& library, int device, void* window,
-                  const std::string& runDirectory) {
+base::Outcome switchOutput(bass::Binding& library, int device, void* window,
+                           const std::string& runDirectory) {
     library.Free();
     openOutput(library, device, window);
     return writeProfileString(settingsFilePath(runDirectory), kSettingsSection, kDeviceKey,

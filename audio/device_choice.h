@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "audio/bass_binding.h"
+#include "base/outcome.h"
 
 namespace audio {
 
@@ -34,9 +35,9 @@ std::optional<int> storedDeviceNumber(const std::string& runDirectory);
 // Initialises audio output on `device` (-1: the default device); `window` goes to the library.
 void openOutput(bass::Binding& library, int device, void* window);
 
-// A user's choice: frees the output, opens it on `device` and stores the number. False when
-// the number could not be stored (errno tells why).
-bool switchOutput(bass::Binding& library, int device, void* window,
-                  const std::string& runDirectory);
+// A user's choice: frees the output, opens it on `device` and stores the number. A failure,
+// with its error, when the number could not be stored.
+base::Outcome switchOutput(bass::Binding& library, int device, void* window,
+                           const std::string& runDirectory);
 
 }  // namespace audio

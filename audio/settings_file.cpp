@@ -238,26 +238,25 @@ std::string readProfileString(const std::string& path, std::string_view section,
     return value;
 }
 
-bool writeProfileString(const std::string& path, std::string_view section, std::string_view key,
-                        std::string_view value) {
+base::Outcome writeProfileString(const std::string& path, std::string_view section,
+                                 std::string_view key, std::string_view value) {
     // A line break would end the key line early and could start a section of its own.
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
-        errno = EINVAL;
-        return false;
+        return base::Outcome::failure(EINVAL);
     }
     // A link stays a link: the file it points to is the one replaced, in its own folder.
     const std::string target = base::linkTarget(path);
-    if (target.empty()) return false;
+    if (target.empty()) return base::Outcome::fromErrno();
     std::string text;
     struct stat st {};
     bool exists = false;
     switch (base::readWholeFile(target, text, kMaxSettingsFileSize)) {
         case base::ReadResult::TooLarge:
             // Copying it would take long and double it on disk; it is no settings file.
-            errno = EFBIG;
-            return false;
+            return base::Outcome::failure(EFBIG);
         case base::ReadResult::Failed:
-            return false;  // never replace a file that could not be read whole
+            // Never replace a file that could not be read whole.
+            return base::Outcome::fromErrno();
         case base::ReadResult::Missing:
             text.clear();
             break;
@@ -265,24 +264,23 @@ bool writeProfileString(const std::string& path, std::string_view section, std::
             // The rename would go through even over a write-protected file; a file that may
             // not be written stays as it is.
             int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-            if (fd < 0) return false;
+            if (fd < 0) return base::Outcome::fromErrno();
             exists = fstat(fd, &st) == 0;
+            const base::Outcome statted =
+                exists ? base::Outcome::success() : base::Outcome::fromErrno();
             close(fd);
-            if (!exists) return false;
+            if (!statted) return statted;
             break;
         }
     }
     try {
         std::string updated = withValue(text, section, key, value);
-        if (exists && updated == text) return true;
-        if (updated.size() > kMaxSettingsFileSize) {
-            errno = EFBIG;  // it could not be read back
-            return false;
-        }
+        if (exists && updated == text) return base::Outcome::success();
+        // It could not be read back.
+        if (updated.size() > kMaxSettingsFileSize) return base::Outcome::failure(EFBIG);
         return base::writeFileAtomically(target, updated, {.keepFrom = exists ? &st : nullptr});
     } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-        return false;
+        return base::Outcome::failure(ENOMEM);
     }
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/outcome.h"
+
 namespace audio {
 
 // A larger file is no settings file: it reads as missing and is never written (copying it on
@@ -27,11 +29,11 @@ std::string readProfileString(const std::string& path, std::string_view section,
 // byte of the file stays as it was. The file is replaced atomically (temporary file in the
 // same directory, flushed to disk, then renamed over it), so a failure at any point leaves
 // the old file whole. When `path` is a symbolic link, the file it points to is replaced (in
-// that file's own folder) and the link stays. False, with errno telling why, when nothing was
-// written: a read-only file or directory, a full disk, an unreadable old file, links in a
-// circle; EFBIG: the old file is over kMaxSettingsFileSize; EINVAL: a CR or LF in the section,
-// key or value.
-bool writeProfileString(const std::string& path, std::string_view section, std::string_view key,
-                        std::string_view value);
+// that file's own folder) and the link stays. A failure, with the error of what failed, when
+// nothing was written: a read-only file or directory, a full disk, an unreadable old file,
+// links in a circle; EFBIG: the old file is over kMaxSettingsFileSize; EINVAL: a CR or LF in
+// the section, key or value.
+base::Outcome writeProfileString(const std::string& path, std::string_view section,
+                                 std::string_view key, std::string_view value);
 
 }  // namespace audio

@@ -105,32 +105,39 @@ std::string linkTarget(const std::string& path) {
     return {};
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view content,
-                         const WriteOptions& options) {
+Outcome writeFileAtomically(const std::string& path, std::string_view content,
+                            const WriteOptions& options) {
     std::size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temp = (slash == std::string::npos ? "" : dir) + "." + base + ".XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return Outcome::fromErrno();
     bool ok = true;
+    int error = 0;
+    // Notes the error of the first step that fails.
+    auto step = [&ok, &error](bool done) {
+        if (!done && ok) error = errno;
+        ok = ok && done;
+    };
     if (const struct stat* old = options.keepFrom) {
-        ok = fchmod(fd, old->st_mode & 07777) == 0;
+        step(fchmod(fd, old->st_mode & 07777) == 0);
         if (ok && fchown(fd, old->st_uid, old->st_gid) != 0) {
             // Another owner's file rewritten by an unprivileged user: keeping the mode is
             // all it can do.
         }
     } else {
-        ok = fchmod(fd, 0644) == 0;
+        step(fchmod(fd, 0644) == 0);
     }
-    ok = ok && writeAll(fd, content) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
+    if (ok) step(writeAll(fd, content));
+    if (ok) step(fsync(fd) == 0);
+    step(close(fd) == 0);
     if (ok)
-        ok = options.replace ? rename(temp.c_str(), path.c_str()) == 0
-                             : moveIntoEmptyPlace(temp, path);
+        step(options.replace ? rename(temp.c_str(), path.c_str()) == 0
+                             : moveIntoEmptyPlace(temp, path));
     if (!ok) {
         unlink(temp.c_str());
-        return false;
+        return Outcome::failure(error);
     }
     // Make the move itself durable.
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -138,7 +145,7 @@ bool writeFileAtomically(const std::string& path, std::string_view content,
         fsync(dirFd);
         close(dirFd);
     }
-    return true;
+    return Outcome::success();
 }
 
 }  // namespace base

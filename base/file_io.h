@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/outcome.h"
+
 namespace base {
 
 enum class ReadResult { Ok, Missing, Failed, TooLarge };
@@ -36,8 +38,7 @@ struct WriteOptions {
 // Writes `content` to a temporary file in the directory of `path`, flushes it to disk, then
 // moves it to `path` in one step and flushes the directory. Until that step `path` is
 // untouched, so a failure at any point (a full disk) never leaves a cut-short file behind.
-// False on failure.
-bool writeFileAtomically(const std::string& path, std::string_view content,
-                         const WriteOptions& options = {});
+Outcome writeFileAtomically(const std::string& path, std::string_view content,
+                            const WriteOptions& options = {});
 
 }  // namespace base

@@ -44,7 +44,7 @@ TEST(AudioModule, EmbeddedImageIsTheAudioLibrary) {
 TEST(AudioModule, WrittenIntoAnEmptyDirectoryWithMode0644) {
     TempDir dir;
     const std::string path = dir.path + "/.bass.so";
-    app::writeAudioModule(path, kImage);
+    EXPECT_TRUE(app::writeAudioModule(path, kImage));
     EXPECT_EQ(readFile(path), imageText());
     EXPECT_EQ(modeOf(path), 0644u);
     // Nothing else is left behind (no temporary file).
@@ -58,7 +58,7 @@ TEST(AudioModule, ExistingReadOnlyCopyIsKeptAndBecomes0644) {
     chmod(path.c_str(), 0444);
     struct stat before {};
     ASSERT_EQ(lstat(path.c_str(), &before), 0);
-    app::writeAudioModule(path, kImage);
+    EXPECT_TRUE(app::writeAudioModule(path, kImage));
     struct stat after {};
     ASSERT_EQ(lstat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "a module that is the image is not rewritten";
@@ -107,7 +107,7 @@ TEST(AudioModule, StaleOrDamagedModuleIsReplaced) {
         // The old file stays open, as in a program still running from it: that keeps its
         // inode number from being reused by the new file.
         const int old = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        app::writeAudioModule(path, kImage);
+        EXPECT_TRUE(app::writeAudioModule(path, kImage)) << c.name;
         struct stat after {};
         ASSERT_EQ(lstat(path.c_str(), &after), 0) << c.name;
         EXPECT_NE(after.st_ino, before.st_ino) << c.name << ": not replaced by a new file";
@@ -141,7 +141,9 @@ TEST(AudioModule, StaleModuleThatCannotBeReplacedStays) {
     testsupport::writeFile(path, "an older module");
     // chattr +i: neither replaced nor changed, even by root.
     ASSERT_TRUE(setImmutable(path, true)) << "cannot set the immutable flag here";
-    app::writeAudioModule(path, kImage);
+    const base::Outcome written = app::writeAudioModule(path, kImage);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.error(), EPERM) << written.message();
     const std::string content = readFile(path);
     const auto left = std::distance(fs::directory_iterator(dir.path), fs::directory_iterator());
     setImmutable(path, false);
@@ -154,7 +156,7 @@ TEST(AudioModule, DirectoryOfThatNameCountsAsPresent) {
     const std::string path = dir.path + "/.bass.so";
     fs::create_directory(path);
     chmod(path.c_str(), 0755);
-    app::writeAudioModule(path, kImage);
+    EXPECT_TRUE(app::writeAudioModule(path, kImage));
     EXPECT_TRUE(fs::is_directory(path));
     EXPECT_EQ(modeOf(path), 0755u);
 }
@@ -163,7 +165,7 @@ TEST(AudioModule, DanglingLinkIsNotFollowed) {
     TempDir dir;
     const std::string path = dir.path + "/.bass.so";
     fs::create_symlink(dir.path + "/elsewhere", path);
-    app::writeAudioModule(path, kImage);
+    EXPECT_TRUE(app::writeAudioModule(path, kImage));
     EXPECT_FALSE(fs::exists(dir.path + "/elsewhere"));
     EXPECT_TRUE(fs::is_symlink(path));
 }
@@ -174,7 +176,7 @@ TEST(AudioModule, LinkToAnotherFileIsLeftAlone) {
     const std::string target = dir.path + "/my-module.so";
     testsupport::writeFile(target, "a module of my own");
     fs::create_symlink(target, path);
-    app::writeAudioModule(path, kImage);
+    EXPECT_TRUE(app::writeAudioModule(path, kImage));
     EXPECT_TRUE(fs::is_symlink(path));
     EXPECT_EQ(readFile(target), "a module of my own");
 }
@@ -183,14 +185,15 @@ TEST(AudioModule, FifoIsLeftAloneWithoutBlocking) {
     TempDir dir;
     const std::string path = dir.path + "/.bass.so";
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    app::writeAudioModule(path, kImage);  // opening it to compare would wait for a writer
+    EXPECT_TRUE(
+        app::writeAudioModule(path, kImage));  // opening it to compare would wait for a writer
     EXPECT_EQ(fs::status(path).type(), fs::file_type::fifo);
     EXPECT_EQ(modeOf(path), 0600u);
 }
 
 TEST(AudioModule, UnwritableDirectoryIsIgnored) {
     const std::string path = "/proc/self/.bass.so";
-    app::writeAudioModule(path, kImage);
+    EXPECT_FALSE(app::writeAudioModule(path, kImage));
     EXPECT_FALSE(fs::exists(path));
 }
 
@@ -201,10 +204,11 @@ TEST(AudioModule, FullDiskLeavesNoCutShortModule) {
     ASSERT_EQ(mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=4k"), 0)
         << "this test mounts a small tmpfs and needs the rights to do so";
     const std::string path = dir.path + "/.bass.so";
-    app::writeAudioModule(path, kImage);
+    const base::Outcome outcome = app::writeAudioModule(path, kImage);
     const bool written = fs::exists(path);
     const auto left = std::distance(fs::directory_iterator(dir.path), fs::directory_iterator());
     umount(dir.path.c_str());
+    EXPECT_EQ(outcome.error(), ENOSPC) << outcome.message();
     EXPECT_FALSE(written);
     EXPECT_EQ(left, 0);
 }

@@ -23,7 +23,7 @@ TEST(RealDeviceList, DefaultThenBothSinks) {
     QApplication app(argc, argv);
     TempDir dir;
     const std::string module = dir.file(".bass.so");
-    app::writeAudioModule(module, resources::audioLibraryImage().content());
+    ASSERT_TRUE(app::writeAudioModule(module, resources::audioLibraryImage().content()));
     app::Program program(app::portableFileLocations(dir.path));
 
     QComboBox list;

@@ -436,9 +436,7 @@ TEST(SettingsSizeLimit, WriteToALargerFileIsRefusedAndLeavesIt) {
         const std::string path = dir.file("配置.ini");
         const std::string text = paddedFile("2", size);
         writeFile(path, text);
-        errno = 0;
-        EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "3")) << size;
-        EXPECT_EQ(errno, EFBIG) << size;
+        EXPECT_EQ(audio::writeProfileString(path, kSection, kKey, "3").error(), EFBIG) << size;
         EXPECT_TRUE(readFile(path) == text) << size << ": the file changed";
         EXPECT_EQ(dir.listing(), "配置.ini") << size << ": something left behind";
     }
@@ -447,9 +445,7 @@ TEST(SettingsSizeLimit, WriteToALargerFileIsRefusedAndLeavesIt) {
     writeSparse(path, off_t(1) << 30);
     struct stat before {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
-    errno = 0;
-    EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "4"));
-    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(audio::writeProfileString(path, kSection, kKey, "4").error(), EFBIG);
     struct stat after {};
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
@@ -468,9 +464,7 @@ TEST(SettingsSizeLimit, WriteThatWouldPassTheLimitIsRefused) {
     EXPECT_TRUE(audio::writeProfileString(path, kSection, kKey, "3"));
     EXPECT_EQ(sizeOf(path), off_t(limit));
     EXPECT_EQ(audio::readProfileString(path, kSection, kKey), "3");
-    errno = 0;
-    EXPECT_FALSE(audio::writeProfileString(path, kSection, kKey, "12"));
-    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(audio::writeProfileString(path, kSection, kKey, "12").error(), EFBIG);
     EXPECT_TRUE(readFile(path) == paddedFile("3", limit));
 }
 
@@ -598,10 +592,8 @@ TEST(WriteProfileString, LineBreakInANameOrValueIsRefused) {
             TempDir dir;
             const std::string path = dir.file("配置.ini");
             if (fileThere) writeFile(path, kOld);
-            errno = 0;
-            EXPECT_FALSE(audio::writeProfileString(path, c.section, c.key, c.value))
+            EXPECT_EQ(audio::writeProfileString(path, c.section, c.key, c.value).error(), EINVAL)
                 << c.name << (fileThere ? "" : ", no file");
-            EXPECT_EQ(errno, EINVAL) << c.name;
             if (fileThere) {
                 expectOldFileWhole(dir, path, c.name);
             } else {
