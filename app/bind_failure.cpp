@@ -9,9 +9,10 @@
 
 namespace app {
 
-void reportBindFailure(DeviceScan& scan, const std::string& title, const std::string& message) {
-    auto show = [&title, &message] {
-        ui::MessageBox::critical(QString::fromStdString(title), QString::fromStdString(message));
+void reportBindFailure(DeviceScan& scan, const std::string& title, const std::string& message,
+                       const ui::ErrorBox& box) {
+    auto show = [&title, &message, &box] {
+        box(QString::fromStdString(title), QString::fromStdString(message));
     };
     // From the start-up worker: shown by the GUI thread, which waits for that worker.
     if (scan.runOnWaitingThread(show)) return;

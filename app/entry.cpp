@@ -66,7 +66,7 @@ int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkey
     // Every option has been answered before (answerWithoutWindow); the toolkit takes none.
     int toolkitArgc = 1;
     QApplication application(toolkitArgc, argv);
-    const std::string& runDir = fixRunDirectory();
+    const std::string runDir = fixRunDirectory();
     if (files.portable)
         qCInfo(lcSettings, "settings and audio module beside the program in %s",
                files.runDirectory.c_str());

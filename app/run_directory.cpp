@@ -6,10 +6,6 @@
 
 namespace app {
 
-namespace {
-std::string g_runDirectory;
-}
-
 std::string executableDirectory() {
     std::error_code error;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -18,14 +14,12 @@ std::string executableDirectory() {
     return dir.empty() ? "/" : dir;
 }
 
-const std::string& fixRunDirectory() {
-    g_runDirectory = executableDirectory();
-    if (chdir(g_runDirectory.c_str()) != 0) {
+std::string fixRunDirectory() {
+    std::string directory = executableDirectory();
+    if (chdir(directory.c_str()) != 0) {
         // Nothing depends on the current directory: every file is addressed by full path.
     }
-    return g_runDirectory;
+    return directory;
 }
-
-const std::string& runDirectory() { return g_runDirectory; }
 
 }  // namespace app

@@ -6,8 +6,7 @@ namespace app {
 
 // The directory of the running executable (/proc/self/exe), without a trailing slash.
 std::string executableDirectory();
-// Fixes the run directory: the executable's directory, made the current directory.
-const std::string& fixRunDirectory();
-const std::string& runDirectory();
+// Fixes the run directory: the executable's directory, made the current directory; returns it.
+std::string fixRunDirectory();
 
 }  // namespace app

@@ -1,22 +1,15 @@
 #pragma once
-// Modal message boxes go through here, so that a test can answer one instead of a person.
+// The modal error box, and the type of what shows one, so that a test can hand in its own.
 
-#include <QMessageBox>
 #include <QString>
+#include <functional>
 
 namespace ui {
 
-class MessageBox {
-  public:
-    // A critical message with an OK button; waits until it is closed. With an answer set by
-    // setNextAnswer, nothing is shown and that answer comes back at once.
-    static QMessageBox::StandardButton critical(const QString& title, const QString& text);
+// Shows an error with `title` and `text` and returns once it has been dealt with.
+using ErrorBox = std::function<void(const QString& title, const QString& text)>;
 
-    // Tests: the next box is answered with `button` without being shown.
-    static void setNextAnswer(QMessageBox::StandardButton button);
-
-  private:
-    static QMessageBox::StandardButton nextAnswer_;
-};
+// A critical message box with an OK button; waits until it is closed.
+void showCriticalBox(const QString& title, const QString& text);
 
 }  // namespace ui

@@ -1,9 +1,11 @@
-// The fatal error box of a module that cannot be bound goes through ui::MessageBox: answered
-// through setNextAnswer, it returns at once, from the GUI thread and from any other thread, and
-// the process still ends with status 1. No test here waits on a modal.
+// The fatal error box of a module that cannot be bound is shown by the box the reporter is
+// given, always on the GUI thread, whichever thread failed to bind; once it returns, the
+// process ends with status 1. The box here answers at once: no test waits on a modal.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <QThread>
 #include <cstdio>
 #include <thread>
 
@@ -17,12 +19,20 @@ namespace {
 
 // The error line, then the reporter's return.
 constexpr char kReported[] =
-    "cannot bind BASS_Init from [^\n]*/libbass_missing_function\\.so\\)\nbox answered";
+    "cannot bind BASS_Init from [^\n]*/libbass_missing_function\\.so\\)\n"
+    "box on the GUI thread: [^\n]*libbass_missing_function\\.so: BASS_Init\nbox answered";
+
+// Answers at once, saying on which thread it was shown and its title.
+void answeringBox(const QString& title, const QString&) {
+    const bool onGui = QThread::currentThread() == qApp->thread();
+    std::fprintf(stderr, "box on the %s thread: %s\n", onGui ? "GUI" : "other",
+                 title.toUtf8().constData());
+}
 
 // The program's reporter, and a line on stderr once it has returned.
 void reportThenSayAnswered(const std::string& title, const std::string& message) {
     app::DeviceScan noScan;  // none started: the box is shown from here
-    app::reportBindFailure(noScan, title, message);
+    app::reportBindFailure(noScan, title, message, answeringBox);
     std::fprintf(stderr, "box answered\n");
     std::fflush(stderr);
 }
@@ -31,7 +41,6 @@ void bindFromModuleWithoutInit() {
     audio::bass::Binding library(
         testsupport::buildDir() + "/tests/recording_audiolib/libbass_missing_function.so",
         reportThenSayAnswered);
-    ui::MessageBox::setNextAnswer(QMessageBox::Ok);
     library.Init(-1, 44100, 0, nullptr, nullptr);
 }
 
