@@ -78,7 +78,7 @@ set(CPACK_PACKAGE_CONTACT "Soundboard developers <soundboard@users.noreply.githu
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sound effects for live-stream hosts, with global hotkeys")
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${SB_DEB_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "One window with ninety buttons on three pages, each playing a short sound
+    "One window with ${SB_CLIP_COUNT_WORDS} buttons on three pages, each playing a short sound
 effect: laughter, applause, sirens, jingles and television cues. F1 to F12
 play twelve of them as global hotkeys, also while another program has the
 focus or the window is hidden. A volume slider, a stop button, a choice of
