@@ -57,7 +57,7 @@ int runWindow(int /*argc*/, char** argv) {
                      kProgramName);
     }
     if (files.moduleFile.empty()) {
-        // Installed without its private library: the embedded module, loaded from memory.
+        // Installed: the embedded module, loaded from memory.
         files.moduleFile = audioModuleInMemory(resources::audioLibraryImage().content());
         if (files.moduleFile.empty()) files.moduleFile = files.runDirectory + "/" + kModuleFileName;
     }

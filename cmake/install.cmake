@@ -1,9 +1,6 @@
 # Install rules and the .deb package. Layout under the prefix:
-#   bin/soundboard                         the program: the launcher
-#   lib/soundboard/libsoundboard-window.so its window library, private
-#   lib/soundboard/libbass.so              its audio library, private (both found by the
-#                                          program relative to itself; no RUNPATH, no
-#                                          LD_LIBRARY_PATH)
+#   bin/soundboard                         the program, one file: its window library and its
+#                                          audio library are embedded and loaded from memory
 #   share/applications/<id>.desktop        menu entry
 #   share/metainfo/<id>.metainfo.xml       AppStream metainfo
 #   share/icons/hicolor/NxN/apps/soundboard.png   icons made from the tray icon picture
@@ -12,21 +9,14 @@
 include(GNUInstallDirs)
 
 set(SB_DESKTOP_ID org.soundboard.Soundboard)
-set(SB_PRIVATE_LIBDIR lib/soundboard)
 set(SB_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(pkg ${CMAKE_SOURCE_DIR}/packaging)
 set(out ${CMAKE_BINARY_DIR}/packaging)
 
-# The program finds its private libraries and icons relative to its own folder.
-file(RELATIVE_PATH sb_lib_from_bin /p/${CMAKE_INSTALL_BINDIR} /p/${SB_PRIVATE_LIBDIR}/libbass.so)
-file(RELATIVE_PATH sb_window_from_bin /p/${CMAKE_INSTALL_BINDIR}
-     /p/${SB_PRIVATE_LIBDIR}/libsoundboard-window.so)
+# The program finds its icons relative to its own folder.
 file(RELATIVE_PATH sb_icons_from_bin /p/${CMAKE_INSTALL_BINDIR}
      /p/${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-target_compile_definitions(sb_launcher PRIVATE
-    "SB_PRIVATE_LIBRARY_FROM_BINDIR=\"${sb_lib_from_bin}\""
-    "SB_WINDOW_LIBRARY_FROM_BINDIR=\"${sb_window_from_bin}\""
-    "SB_VERSION=\"${PROJECT_VERSION}\"")
+target_compile_definitions(sb_launcher PRIVATE "SB_VERSION=\"${PROJECT_VERSION}\"")
 target_compile_definitions(sb_app PRIVATE "SB_ICONS_FROM_BINDIR=\"${sb_icons_from_bin}\"")
 
 # Icons from the tray icon picture, made at build time.
@@ -58,7 +48,6 @@ add_custom_target(sb_packaging_files ALL
     DEPENDS ${icon_files} ${out}/soundboard.1.gz ${out}/changelog.gz)
 
 install(TARGETS soundboard RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS soundboard_window bass LIBRARY DESTINATION ${SB_PRIVATE_LIBDIR})
 install(FILES ${pkg}/${SB_DESKTOP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${out}/${SB_DESKTOP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size ${SB_ICON_SIZES})
@@ -86,6 +75,9 @@ output device and a tray icon that hides and shows the window.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries of the embedded window library and audio library (cmake/deb_depends.cmake).
+set(CPACK_SB_EMBEDDED_LIBRARIES ${SB_WINDOW_LIBRARY_FILE} ${SB_AUDIO_LIBRARY_FILE})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/deb_depends.cmake)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "fonts-wqy-microhei, fonts-arphic-uming, fonts-arphic-ukai, xdg-utils, pulseaudio | pipewire-pulse")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
