@@ -59,7 +59,7 @@ install(FILES ${pkg}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/soundboa
 install(FILES ${out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/soundboard
         RENAME changelog.Debian.gz)
 
-# cpack -G DEB: dependencies from dpkg-shlibdeps.
+# cpack -G DEB.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME soundboard)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -74,9 +74,11 @@ focus or the window is hidden. A volume slider, a stop button, a choice of
 output device and a tray icon that hides and shows the window.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The libraries of the embedded window library and audio library (cmake/deb_depends.cmake).
-set(CPACK_SB_EMBEDDED_LIBRARIES ${SB_WINDOW_LIBRARY_FILE} ${SB_AUDIO_LIBRARY_FILE})
+# Depends from dpkg-shlibdeps on the program and the window library and audio library embedded
+# in it, in one run (cmake/deb_depends.cmake): CPack's own run would see the program alone.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_SB_DEPENDS_FROM ${CMAKE_BINARY_DIR}/soundboard ${SB_WINDOW_LIBRARY_FILE}
+    ${SB_AUDIO_LIBRARY_FILE})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/deb_depends.cmake)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "fonts-wqy-microhei, fonts-arphic-uming, fonts-arphic-ukai, xdg-utils, pulseaudio | pipewire-pulse")
