@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "resources/clip_bank.h"
+
 #ifndef SB_VERSION
 #define SB_VERSION "0"
 #endif
@@ -45,10 +47,13 @@ std::string optionsText() {
 }  // namespace
 
 const std::vector<CommandLineOption>& commandLineOptions() {
+    using resources::clip_bank::kClipCount;
+    static const std::string playHelp = "the running copy plays clip button N (1-" +
+                                        std::to_string(kClipCount) + "), as a click on it";
     static const std::vector<CommandLineOption> options = {
         {"help", 'h', nullptr, "show this help and exit"},
         {"version", 'V', nullptr, "show the version and exit"},
-        {"play", 0, "N", "the running copy plays clip button N (1-90), as a click on it"},
+        {"play", 0, "N", playHelp.c_str()},
         {"stop", 0, nullptr, "the running copy stops the clip, as its stop button"},
         {"volume", 0, "P", "the running copy sets its volume slider to P (1-50)"},
         {"toggle-window", 0, nullptr, "the running copy hides or shows its window"},
@@ -110,12 +115,13 @@ std::string versionText() { return std::string(kProgramName) + " " SB_VERSION "\
 
 std::string helpText(const FileLocations& files) {
     std::string text = usageText();
-    text +=
-        "\nA soundboard for live-stream hosts: ninety sound effects in one window, F1 to F12 "
-        "as\nglobal hotkeys, a tray icon that hides and shows the window. Started again while "
-        "it\nruns, it brings the running window to the front. --play, --stop, --volume and\n"
-        "--toggle-window control the running copy (exit status 1 when none runs), for\n"
-        "desktop shortcuts: the way to global keys on Wayland.\n\n";
+    text += std::string("\nA soundboard for live-stream hosts: ") +
+            resources::clip_bank::kClipCountWords +
+            " sound effects in one window, F1 to F12 "
+            "as\nglobal hotkeys, a tray icon that hides and shows the window. Started again while "
+            "it\nruns, it brings the running window to the front. --play, --stop, --volume and\n"
+            "--toggle-window control the running copy (exit status 1 when none runs), for\n"
+            "desktop shortcuts: the way to global keys on Wayland.\n\n";
     text += files.portable ? "Files beside the program (its folder can be written):\n"
                            : "Files (the program's folder cannot be written):\n";
     text += "  settings: " + files.settingsFile + "\n";

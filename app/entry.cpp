@@ -54,7 +54,7 @@ int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkey
         qCWarning(lcApp, "no runtime folder to check for a running copy in");
     }
     if (files.moduleFile.empty()) {
-        // Installed without its private library: the embedded module, loaded from memory.
+        // Installed: the embedded module, loaded from memory.
         files.moduleFile = audioModuleInMemory(resources::audioLibraryImage().content());
         if (files.moduleFile.empty()) files.moduleFile = files.runDirectory + "/" + kModuleFileName;
     }

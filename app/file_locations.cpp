@@ -6,12 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
-
-#ifndef SB_PRIVATE_LIBRARY_FROM_BINDIR
-#define SB_PRIVATE_LIBRARY_FROM_BINDIR "../lib/soundboard/libbass.so"
-#endif
 
 namespace app {
 
@@ -25,11 +20,6 @@ std::string accountHome() {
         !found->pw_dir)
         return {};
     return found->pw_dir;
-}
-
-bool isRegularFile(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // mkdir that counts an existing directory as success.
@@ -52,12 +42,6 @@ std::string userConfigHome(const char* xdgConfigHome, const char* home) {
     return base;
 }
 
-std::string privateLibraryPath(const std::string& runDirectory) {
-    return std::filesystem::path(runDirectory + "/" SB_PRIVATE_LIBRARY_FROM_BINDIR)
-        .lexically_normal()
-        .string();
-}
-
 FileLocations portableFileLocations(const std::string& runDirectory) {
     FileLocations files;
     files.runDirectory = runDirectory;
@@ -76,8 +60,6 @@ FileLocations findFileLocations(const std::string& runDirectory) {
     files.settingsDirectory =
         userConfigHome(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")) + "/" + kProgramName;
     files.settingsFile = files.settingsDirectory + "/" + kSettingsFileName;
-    std::string library = privateLibraryPath(runDirectory);
-    if (isRegularFile(library)) files.moduleFile = std::move(library);
     return files;
 }
 

@@ -2,8 +2,8 @@
 // Where the program keeps its files. Run from a folder it can write, everything stays beside
 // the program, as it always has: the audio library module .bass.so and 配置.ini. Installed in
 // a folder it cannot write (/usr/bin, /opt, a read-only image), it writes nothing there: the
-// audio library comes from the installed private copy (or from memory) and the settings live
-// in the user's configuration folder.
+// audio library is loaded from memory and the settings live in the user's configuration
+// folder.
 
 #include <string>
 
@@ -25,19 +25,14 @@ struct FileLocations {
     // The folder that holds 配置.ini, and the file itself.
     std::string settingsDirectory;
     std::string settingsFile;
-    // The audio library module to load first: run directory + "/.bass.so" when portable,
-    // else the installed private library; empty when neither applies (then the module is
-    // loaded from the embedded image in memory).
+    // The audio library module to load: run directory + "/.bass.so" when portable; empty
+    // otherwise (then the module is loaded from the embedded image in memory).
     std::string moduleFile;
 };
 
 // The user's configuration folder: $XDG_CONFIG_HOME when set to an absolute path, else
 // $HOME/.config, else the home folder of the user's account entry + "/.config".
 std::string userConfigHome(const char* xdgConfigHome, const char* home);
-
-// The installed private audio library for a program in `runDirectory` (bin/ → lib/<program>/),
-// whether or not it exists.
-std::string privateLibraryPath(const std::string& runDirectory);
 
 // Decides the locations for a program in `runDirectory`, reading the environment. Writes
 // nothing.

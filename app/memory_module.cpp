@@ -8,12 +8,17 @@
 
 namespace app {
 
-std::string audioModuleInMemory(resources::Bytes image) {
-    const int fd = memfd_create("soundboard-audio-library", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+std::string moduleInMemory(const char* name, std::span<const std::uint8_t> image) {
+    const int fd = memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return {};
+    // One allocation up front rather than growing the file page by page.
+    if (ftruncate(fd, off_t(image.size())) != 0) {
+        close(fd);
+        return {};
+    }
     std::size_t done = 0;
     while (done < image.size()) {
-        const ssize_t n = write(fd, image.data() + done, image.size() - done);
+        const ssize_t n = pwrite(fd, image.data() + done, image.size() - done, off_t(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             close(fd);
@@ -23,7 +28,7 @@ std::string audioModuleInMemory(resources::Bytes image) {
     }
     // The loader maps the file as it stands; nothing may change it from here on.
     fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
-    return "/proc/self/fd/" + std::to_string(fd);
+    return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
 }
 
 }  // namespace app

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "resources/clip_bank.h"
+
 namespace app {
 
 struct CommandLine;
@@ -13,8 +15,8 @@ struct CommandLine;
 // How long the sender waits for the running copy's answer.
 inline constexpr int kRemoteTimeoutMs = 2000;
 
-// Clip buttons 按钮1..按钮90 and the positions of the volume slider 滑块条1.
-inline constexpr int kRemoteButtonCount = 90;
+// Clip buttons 按钮1..按钮N of the clip bank and the positions of the volume slider 滑块条1.
+inline constexpr int kRemoteButtonCount = resources::clip_bank::kClipCount;
 inline constexpr int kRemoteSliderFirst = 1;
 inline constexpr int kRemoteSliderLast = 50;
 

@@ -1,53 +1,46 @@
 #include "app/window_library.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
+#include <string>
 
 #include "app/file_locations.h"
+#include "app/memory_module.h"
 
-#ifndef SB_WINDOW_LIBRARY_FROM_BINDIR
-#define SB_WINDOW_LIBRARY_FROM_BINDIR "../lib/soundboard/libsoundboard-window.so"
-#endif
+// Defined in the generated window_image.S, in the executable only.
+extern "C" const resources::ResourceBlob sb_window_library_image;
 
 namespace app {
 
-std::vector<std::string> windowLibraryCandidates(const std::string& runDirectory) {
-    return {runDirectory + "/" + kWindowLibraryFileName,
-            std::filesystem::path(runDirectory + "/" SB_WINDOW_LIBRARY_FROM_BINDIR)
-                .lexically_normal()
-                .string()};
-}
+namespace {
 
-int runWindowLibrary(const std::string& runDirectory, int argc, char** argv) {
-    const std::vector<std::string> candidates = windowLibraryCandidates(runDirectory);
-    // The first one there; when none is, the loader's own word on the first.
-    std::string path = candidates.front();
-    for (const std::string& candidate : candidates) {
-        if (access(candidate.c_str(), F_OK) == 0) {
-            path = candidate;
-            break;
-        }
-    }
-    const char* reason = nullptr;
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+const WindowResources kResources = {
+    &resources::ClipBlock,         &resources::slideBlock,      &resources::trayIconImage,
+    &resources::audioLibraryImage, &resources::layoutPictureOf,
+};
+
+}  // namespace
+
+resources::Bytes windowLibraryImage() { return sb_window_library_image.content(); }
+
+int runWindowLibrary(int argc, char** argv) {
+    const std::string path = moduleInMemory(kWindowImageName, windowLibraryImage());
+    std::string reason;
     void* entry = nullptr;
-    if (!library) {
+    if (path.empty()) {
+        reason = "no in-memory file for it";
+    } else if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); !library) {
         reason = dlerror();
     } else if (!(entry = dlsym(library, kWindowEntryName))) {
         reason = dlerror();
     }
     if (!entry) {
-        // The loader's words often begin with the path, which the line names already.
-        std::string why = reason ? reason : "unknown error";
-        if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
-        std::fprintf(stderr, "%s: cannot load the window library %s: %s\n", kProgramName,
-                     path.c_str(), why.c_str());
+        std::fprintf(stderr, "%s: cannot load the window library: %s\n", kProgramName,
+                     reason.c_str());
         return 1;
     }
-    return reinterpret_cast<int (*)(int, char**)>(entry)(argc, argv);
+    return reinterpret_cast<WindowEntry>(entry)(argc, argv, &kResources);
 }
 
 }  // namespace app

@@ -1,32 +1,38 @@
 #pragma once
-// The program is two files: the `soundboard` executable, a launcher that needs nothing but the
-// C and C++ runtime, and the window library, which holds the window and everything behind it
-// (toolkit, audio, hotkeys, the embedded clips and pictures). The launcher answers what needs
-// no window itself (options, remote commands: no toolkit is loaded for them) and loads the
-// window library only to start the window. Every file location stays computed from the
-// executable's folder (/proc/self/exe), as the library runs inside the launcher's process.
-//
-// The launcher looks for the window library by an explicit path, relative to its own folder:
-// beside itself (a build or a copy in a folder of its own), else in the installed private
-// library folder (bin/ → lib/soundboard/). Nothing is searched on the library path, and the
-// executable carries no RUNPATH.
+// The program is one executable in two parts. The launcher, linked against the C and C++ runtime
+// alone, answers what needs no window itself (options, remote commands: no toolkit is loaded for
+// them). The window library (the window and everything behind it: toolkit, audio, hotkeys) is
+// embedded in the executable as an image, and the launcher loads it from memory only to start
+// the window. The clips, pictures and the audio module stay in the launcher's read-only data;
+// the window library reaches them through the table handed to its entry, so its image is small
+// and copying it at a start is cheap. Every file location stays computed from the executable's
+// folder (/proc/self/exe), as the library runs inside the launcher's process.
 
-#include <string>
-#include <vector>
+#include "resources/store.h"
 
 namespace app {
 
-inline constexpr const char* kWindowLibraryFileName = "libsoundboard-window.so";
-// The window library's entry: extern "C" int soundboard_window_main(int argc, char** argv),
-// the window half of a start (entry.h runWindow); returns the process's exit status.
+// The resource store as the launcher holds it (resources/store.h), for the window library.
+struct WindowResources {
+    const resources::ResourceBlob& (*clipBlock)(int button);
+    const resources::ResourceBlob& (*slideBlock)(int box, int k);
+    const resources::ResourceBlob& (*trayIconImage)();
+    const resources::ResourceBlob& (*audioLibraryImage)();
+    const resources::LayoutPicture* (*layoutPictureOf)(int box);
+};
+
+// The window library's entry: the window half of a start (entry.h runWindow), with the
+// launcher's resource store; returns the process's exit status.
+using WindowEntry = int (*)(int argc, char** argv, const WindowResources* resources);
 inline constexpr const char* kWindowEntryName = "soundboard_window_main";
+// The name of its in-memory file, as /proc/<pid>/maps shows it ("/memfd:<name> (deleted)").
+inline constexpr const char* kWindowImageName = "soundboard-window";
 
-// Where the launcher in `runDirectory` looks for the window library, in order.
-std::vector<std::string> windowLibraryCandidates(const std::string& runDirectory);
+// The embedded image of the window library.
+resources::Bytes windowLibraryImage();
 
-// Loads the window library of the launcher in `runDirectory` and runs its entry. When it
-// cannot be found or loaded, one line on stderr names the path and the loader's reason, and
-// the status is 1.
-int runWindowLibrary(const std::string& runDirectory, int argc, char** argv);
+// Loads the embedded window library from memory and runs its entry. When it cannot be loaded,
+// one line on stderr gives the loader's reason, and the status is 1.
+int runWindowLibrary(int argc, char** argv);
 
 }  // namespace app

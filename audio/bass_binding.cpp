@@ -18,14 +18,16 @@ namespace {
 // Loads the module file at `path` when it is a regular file. Whatever else stands there (a
 // FIFO, a device, a directory) is a module that cannot be loaded: the loader's own open of a
 // FIFO would wait for a writer for ever. The loader is handed the very file that was checked,
-// through its descriptor, so nothing put in its place meanwhile is loaded instead.
+// through its descriptor, so nothing put in its place meanwhile is loaded instead; named under
+// the process's own id, not "self", as a debugger opens that name in its own process.
 void* loadModuleFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     void* module = nullptr;
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+        const std::string byDescriptor =
+            "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
         module = dlopen(byDescriptor.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     close(fd);  // a loaded module keeps its own mapping

@@ -48,7 +48,7 @@ for sink in a b; do
 done
 sleep 0.5
 
-cp "$build/soundboard" "$build/libsoundboard-window.so" "$state/run/"
+cp "$build/soundboard" "$state/run/"
 (cd "$state/run" && exec ./soundboard) >"$state/program.log" 2>&1 &
 prog=$!
 wid=$(xdotool search --sync --onlyvisible --name "YY主持" | head -1)

@@ -1,9 +1,6 @@
 # Install rules and the .deb package. Layout under the prefix:
-#   bin/soundboard                         the program: the launcher
-#   lib/soundboard/libsoundboard-window.so its window library, private
-#   lib/soundboard/libbass.so              its audio library, private (both found by the
-#                                          program relative to itself; no RUNPATH, no
-#                                          LD_LIBRARY_PATH)
+#   bin/soundboard                         the program, one file: its window library and its
+#                                          audio library are embedded and loaded from memory
 #   share/applications/<id>.desktop        menu entry
 #   share/metainfo/<id>.metainfo.xml       AppStream metainfo
 #   share/icons/hicolor/NxN/apps/soundboard.png   icons made from the tray icon picture
@@ -12,21 +9,14 @@
 include(GNUInstallDirs)
 
 set(SB_DESKTOP_ID org.soundboard.Soundboard)
-set(SB_PRIVATE_LIBDIR lib/soundboard)
 set(SB_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(pkg ${CMAKE_SOURCE_DIR}/packaging)
 set(out ${CMAKE_BINARY_DIR}/packaging)
 
-# The program finds its private libraries and icons relative to its own folder.
-file(RELATIVE_PATH sb_lib_from_bin /p/${CMAKE_INSTALL_BINDIR} /p/${SB_PRIVATE_LIBDIR}/libbass.so)
-file(RELATIVE_PATH sb_window_from_bin /p/${CMAKE_INSTALL_BINDIR}
-     /p/${SB_PRIVATE_LIBDIR}/libsoundboard-window.so)
+# The program finds its icons relative to its own folder.
 file(RELATIVE_PATH sb_icons_from_bin /p/${CMAKE_INSTALL_BINDIR}
      /p/${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-target_compile_definitions(sb_launcher PRIVATE
-    "SB_PRIVATE_LIBRARY_FROM_BINDIR=\"${sb_lib_from_bin}\""
-    "SB_WINDOW_LIBRARY_FROM_BINDIR=\"${sb_window_from_bin}\""
-    "SB_VERSION=\"${PROJECT_VERSION}\"")
+target_compile_definitions(sb_launcher PRIVATE "SB_VERSION=\"${PROJECT_VERSION}\"")
 target_compile_definitions(sb_app PRIVATE "SB_ICONS_FROM_BINDIR=\"${sb_icons_from_bin}\"")
 
 # Icons from the tray icon picture, made at build time.
@@ -58,7 +48,6 @@ add_custom_target(sb_packaging_files ALL
     DEPENDS ${icon_files} ${out}/soundboard.1.gz ${out}/changelog.gz)
 
 install(TARGETS soundboard RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS soundboard_window bass LIBRARY DESTINATION ${SB_PRIVATE_LIBDIR})
 install(FILES ${pkg}/${SB_DESKTOP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${out}/${SB_DESKTOP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size ${SB_ICON_SIZES})
@@ -70,7 +59,7 @@ install(FILES ${pkg}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/soundboa
 install(FILES ${out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/soundboard
         RENAME changelog.Debian.gz)
 
-# cpack -G DEB: dependencies from dpkg-shlibdeps.
+# cpack -G DEB.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME soundboard)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -78,14 +67,19 @@ set(CPACK_PACKAGE_CONTACT "Soundboard developers <soundboard@users.noreply.githu
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sound effects for live-stream hosts, with global hotkeys")
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${SB_DEB_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "One window with ninety buttons on three pages, each playing a short sound
+    "One window with ${SB_CLIP_COUNT_WORDS} buttons on three pages, each playing a short sound
 effect: laughter, applause, sirens, jingles and television cues. F1 to F12
 play twelve of them as global hotkeys, also while another program has the
 focus or the window is hidden. A volume slider, a stop button, a choice of
 output device and a tray icon that hides and shows the window.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Depends from dpkg-shlibdeps on the program and the window library and audio library embedded
+# in it, in one run (cmake/deb_depends.cmake): CPack's own run would see the program alone.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_SB_DEPENDS_FROM ${CMAKE_BINARY_DIR}/soundboard ${SB_WINDOW_LIBRARY_FILE}
+    ${SB_AUDIO_LIBRARY_FILE})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/deb_depends.cmake)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "fonts-wqy-microhei, fonts-arphic-uming, fonts-arphic-ukai, xdg-utils, pulseaudio | pipewire-pulse")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -24,7 +24,8 @@ struct LayoutPicture {
     Bytes content() const { return {reinterpret_cast<const std::uint8_t*>(this + 1), length}; }
 };
 
-// The ClipBlock that button 按钮<button> plays (1..90); 按钮28 and 按钮41 share one.
+// The ClipBlock that button 按钮<button> plays (1..kClipCount, clip_bank.h); 按钮28 and 按钮41
+// share one.
 const ResourceBlob& ClipBlock(int button);
 // `slide <box>-<k>`: box 4, 5 or 6, k 1..7.
 const ResourceBlob& slideBlock(int box, int k);

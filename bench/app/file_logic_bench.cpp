@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/file_locations.h"
@@ -59,10 +63,23 @@ void BM_AudioModuleInMemory(benchmark::State& state) {
     for (auto _ : state) {
         const std::string path = app::audioModuleInMemory(image);
         benchmark::DoNotOptimize(path);
-        close(std::atoi(path.c_str() + std::strlen("/proc/self/fd/")));
+        close(std::atoi(path.c_str() + path.rfind('/') + 1));
     }
 }
 BENCHMARK(BM_AudioModuleInMemory);
+
+// The window library's image as the launcher embeds it, into memory at each window start.
+void BM_WindowImageInMemory(benchmark::State& state) {
+    std::ifstream file(SB_WINDOW_IMAGE_FILE, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    for (auto _ : state) {
+        const std::string path = app::moduleInMemory("soundboard-window", bytes);
+        benchmark::DoNotOptimize(path);
+        close(std::atoi(path.c_str() + path.rfind('/') + 1));
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
+}
+BENCHMARK(BM_WindowImageInMemory);
 
 }  // namespace
 

@@ -13,7 +13,7 @@ cmake --install "$build" --prefix "$state/prefix" >/dev/null
 chmod -R a+rX,go-w "$state/prefix"
 install -d -o nobody -g nogroup "$state/portable" "$state/home" "$state/home/runtime"
 chmod 700 "$state/home/runtime"
-install -o nobody -g nogroup "$build/soundboard" "$build/libsoundboard-window.so" "$state/portable/"
+install -o nobody -g nogroup "$build/soundboard" "$state/portable/"
 chmod -R a+rX "$state/pulse"
 export HOME=$state/home XDG_RUNTIME_DIR=$state/home/runtime
 "$build/bench/install_startup_time" "$state/prefix/bin/soundboard" \

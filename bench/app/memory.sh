@@ -6,8 +6,8 @@
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 source "$(dirname "$0")/servers.sh"
-# The program is the launcher and its window library beside it.
-cp "$build/soundboard" "$build/libsoundboard-window.so" "$state/"
+# The program is one file.
+cp "$build/soundboard" "$state/"
 "$state/soundboard" >/dev/null 2>&1 &
 prog=$!
 xdotool search --sync --onlyvisible --name "YY主持" >/dev/null

@@ -56,7 +56,7 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     export XDG_RUNTIME_DIR=$dir/runtime
     mkdir -m 700 "$XDG_RUNTIME_DIR"
 fi
-cp "$build/soundboard" "$build/libsoundboard-window.so" "$dir/"
+cp "$build/soundboard" "$dir/"
 "$dir/soundboard" 2>"$dir/stderr.txt" &
 prog=$!
 "$build/bench/minimal_qt_timer" &

@@ -12,7 +12,7 @@ using namespace installtest;
 
 namespace {
 
-enum class Where { WritableCopy, Installed, InstalledWithoutLibrary };
+enum class Where { WritableCopy, Installed, InstalledWithOldLibrary };
 
 struct Case {
     const char* name;
@@ -51,7 +51,7 @@ TEST_P(CommandLine, AnswersWithoutADisplay) {
     TempDir home(&kNobody);
     TempDir copy(&kNobody);
     std::string program, prefix = tree->prefix();
-    TempDir bare;  // an installed tree without its private library
+    TempDir old;  // an installed tree with the private library of an earlier version left over
     switch (c.where) {
         case Where::WritableCopy:
             program = copy.path + "/soundboard";
@@ -61,11 +61,13 @@ TEST_P(CommandLine, AnswersWithoutADisplay) {
         case Where::Installed:
             program = tree->program();
             break;
-        case Where::InstalledWithoutLibrary:
-            shell("mkdir -p '" + bare.path + "/bin' && cp '" + tree->program() + "' '" + bare.path +
-                  "/bin/' && chmod -R a+rX,go-w '" + bare.path + "'");
-            program = bare.path + "/bin/soundboard";
-            prefix = bare.path;
+        case Where::InstalledWithOldLibrary:
+            shell("mkdir -p '" + old.path + "/bin' '" + old.path + "/lib/soundboard' && cp '" +
+                  tree->program() + "' '" + old.path + "/bin/' && cp '" + buildDir() +
+                  "/audiolib/libbass.so' '" + old.path +
+                  "/lib/soundboard/' && chmod -R a+rX,go-w '" + old.path + "'");
+            program = old.path + "/bin/soundboard";
+            prefix = old.path;
             break;
     }
     const std::string run = std::filesystem::path(program).parent_path();
@@ -136,11 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
              Where::Installed,
              {},
              0,
-             "audio library: {prefix}/lib/soundboard/libbass.so\n",
+             "audio library: built in, loaded from memory\n",
              ""},
-        Case{"HelpInstalledWithoutLibrary",
+        Case{"HelpInstalledOldLibraryIgnored",
              {"--help"},
-             Where::InstalledWithoutLibrary,
+             Where::InstalledWithOldLibrary,
              {},
              0,
              "audio library: built in, loaded from memory\n",

@@ -35,8 +35,7 @@ mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
 touch "$root/var/lib/dpkg/status"
 dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless \
     --log=/dev/null -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i"; }
-for f in usr/bin/soundboard usr/lib/soundboard/libbass.so \
-    usr/lib/soundboard/libsoundboard-window.so \
+for f in usr/bin/soundboard \
     usr/share/applications/org.soundboard.Soundboard.desktop \
     usr/share/metainfo/org.soundboard.Soundboard.metainfo.xml \
     usr/share/icons/hicolor/256x256/apps/soundboard.png usr/share/man/man1/soundboard.1.gz \
@@ -48,8 +47,9 @@ dpkg --root="$root" -s soundboard 2>/dev/null | grep -q '^Status: install ok ins
 chmod -R a+rX "$work"
 help=$(setpriv --reuid=65534 --regid=65534 --clear-groups env -i HOME=/nonexistent \
     PATH=/usr/bin:/bin "$root/usr/bin/soundboard" --help)
-grep -q "audio library: $root/usr/lib/soundboard/libbass.so" <<<"$help" ||
-    fail "installed program does not find its private library: $help"
+grep -q "audio library: built in, loaded from memory" <<<"$help" ||
+    fail "installed program does not load its audio library from memory: $help"
+[ -e "$root/usr/lib/soundboard" ] && fail "the package has a /usr/lib/soundboard folder"
 grep -q "settings: /nonexistent/.config/soundboard/配置.ini" <<<"$help" || fail "settings: $help"
 desktop-file-validate "$root/usr/share/applications/org.soundboard.Soundboard.desktop" ||
     fail "desktop-file-validate"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The install rules: cmake --install into a fresh prefix puts every file where it belongs; the
-# menu entry and the metainfo pass their validators; the icons have their sizes; the program
-# finds its private libraries without RUNPATH or LD_LIBRARY_PATH.
+# menu entry and the metainfo pass their validators; the icons have their sizes; the program is
+# one file, with no RUNPATH and no library of its own beside it.
 #   install_tree_test.sh <build-dir>
 set -u
 build=$1
@@ -13,8 +13,6 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install failed" >&2; exit 1; }
 
 expected="bin/soundboard
-lib/soundboard/libbass.so
-lib/soundboard/libsoundboard-window.so
 share/applications/org.soundboard.Soundboard.desktop
 share/doc/soundboard/changelog.Debian.gz
 share/doc/soundboard/copyright
@@ -68,15 +66,10 @@ if command -v groff >/dev/null; then
         fail "groff: $warnings"
 fi
 
-# No RUNPATH: the program finds lib/soundboard/ by itself.
-for f in bin/soundboard lib/soundboard/libsoundboard-window.so; do
-    readelf -d "$prefix/$f" | grep -Eq 'RUNPATH|RPATH' && fail "$f has a RUNPATH"
-done
-grep -q "lib/soundboard/libbass.so" <("$prefix/bin/soundboard" --help 2>/dev/null) ||
-    true  # a writable prefix runs portable; the read-only case is in install_e2e_test
-for lib in libbass.so libsoundboard-window.so; do
-    ldd "$prefix/lib/soundboard/$lib" | grep -q 'not found' && fail "$lib: missing libraries"
-done
+# One file: no RUNPATH, and every library it asks for is a system one.
+readelf -d "$prefix/bin/soundboard" | grep -Eq 'RUNPATH|RPATH' && fail "bin/soundboard has a RUNPATH"
+ldd "$prefix/bin/soundboard" | grep -q 'not found' && fail "bin/soundboard: missing libraries"
+[ -e "$prefix/lib" ] && fail "a lib/ folder was installed"
 
 [ "$failures" -eq 0 ] && echo "install tree: all checks passed"
 exit $((failures > 0))

@@ -182,8 +182,8 @@ class Installed : public testing::Test {
 TEST_F(Installed, PlaysKeepsTheChoicePerUserAndWritesNothingBesideItself) {
     const std::string before = treeListing(tree().prefix());
     start(tree().program());
-    EXPECT_NE(maps().find(tree().privateLibrary()), std::string::npos)
-        << "the installed private library is not loaded";
+    EXPECT_NE(maps().find("/memfd:soundboard-audio-library"), std::string::npos)
+        << "the built-in audio library is not loaded from memory";
     expectClipOn(sinkA, sinkB, "the default sink");
     const std::string settings = home.path + "/.config/soundboard/配置.ini";
     EXPECT_FALSE(std::filesystem::exists(home.path + "/.config/soundboard"))
@@ -221,15 +221,16 @@ TEST_F(Installed, WindowHasTheMenuEntrysClassAndIcon) {
     EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 48, 64}));
 }
 
-TEST_F(Installed, WithoutItsPrivateLibraryLoadsTheBuiltInOneFromMemory) {
+TEST_F(Installed, AloneInAFolderItCannotWriteLoadsBothLibrariesFromMemory) {
     TempDir bare;
-    // The launcher and its window library, without the audio library beside the latter.
-    shell("mkdir -p '" + bare.path + "/bin' '" + bare.path + "/lib/soundboard' && cp '" +
-          tree().program() + "' '" + bare.path + "/bin/' && cp '" + tree().windowLibrary() + "' '" +
-          bare.path + "/lib/soundboard/' && chmod -R a+rX,go-w '" + bare.path + "'");
+    // The program file alone, nothing of the install tree around it.
+    shell("mkdir -p '" + bare.path + "/bin' && cp '" + tree().program() + "' '" + bare.path +
+          "/bin/' && chmod -R a+rX,go-w '" + bare.path + "'");
     const std::string before = treeListing(bare.path);
     start(bare.path + "/bin/soundboard");
     EXPECT_NE(maps().find("/memfd:soundboard-audio-library"), std::string::npos) << maps();
+    EXPECT_NE(maps().find(std::string("/memfd:") + app::kWindowImageName), std::string::npos)
+        << maps();
     expectClipOn(sinkA, sinkB, "the default sink");
     // No installed icons beside it: the window shows the tray icon picture.
     EXPECT_EQ(iconSizes(), std::vector<int>{64});
@@ -273,8 +274,6 @@ TEST_F(Installed, CopyInAWritableFolderKeepsItsFilesBesideItselfAsAlways) {
     TempDir folder(&kNobody);
     const std::string program = folder.path + "/soundboard";
     std::filesystem::copy_file(tree().program(), program);
-    std::filesystem::copy_file(tree().windowLibrary(),
-                               folder.path + "/" + app::kWindowLibraryFileName);
     shell("chown 65534:65534 '" + program + "'");
     start(program);
     expectClipOn(sinkA, sinkB, "the default sink");
@@ -295,6 +294,5 @@ TEST_F(Installed, CopyInAWritableFolderKeepsItsFilesBesideItselfAsAlways) {
     for (const auto& e : std::filesystem::directory_iterator(folder.path))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".bass.so", app::kWindowLibraryFileName,
-                                               "soundboard", "配置.ini"}));
+    EXPECT_EQ(names, (std::vector<std::string>{".bass.so", "soundboard", "配置.ini"}));
 }

@@ -16,7 +16,7 @@ InstalledTree::InstalledTree() {
     // As a package manager leaves it: root's files, readable by all, writable by nobody else.
     shell("chmod -R a+rX,go-w '" + dir_.path + "'");
     struct stat st {};
-    ok_ = stat(program().c_str(), &st) == 0 && stat(privateLibrary().c_str(), &st) == 0;
+    ok_ = stat(program().c_str(), &st) == 0;
 }
 
 }  // namespace installtest

@@ -16,10 +16,6 @@ class InstalledTree {
     const std::string& log() const { return log_; }
     const std::string& prefix() const { return dir_.path; }
     std::string program() const { return dir_.path + "/bin/soundboard"; }
-    std::string privateLibrary() const { return dir_.path + "/lib/soundboard/libbass.so"; }
-    std::string windowLibrary() const {
-        return dir_.path + "/lib/soundboard/libsoundboard-window.so";
-    }
 
   private:
     TempDir dir_;

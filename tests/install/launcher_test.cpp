@@ -1,20 +1,27 @@
-// The program as two files: the `soundboard` launcher, linked against the C and C++ runtime
-// alone, and the window library it loads by an explicit path (beside itself, else
-// ../lib/soundboard/). The real files of this build and of its install tree are read with
-// readelf; a launcher whose window library is missing or broken says so in one line and ends
-// with status 1 before any toolkit or display is touched.
+// The program as one file: the `soundboard` executable, linked against the C and C++ runtime
+// alone, carries the window library's image and loads it from memory to start the window. A
+// copy of that one file in an empty folder starts the window under the test X server and keeps
+// its audio module beside itself; the options and remote commands load no toolkit. The real
+// files of this build and of its install tree are read with readelf and nm.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+// After gtest: Xlib defines None, which gtest uses as a name.
+#include <X11/Xlib.h>
+
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "app/window_library.h"
+#include "resources/store.h"
 #include "tests/install/installed_tree.h"
 #include "tests/install/process.h"
+#include "tests/support/x11_client.h"
 
 using namespace installtest;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -49,124 +56,130 @@ bool hasPrefix(const std::set<std::string>& names, const std::string& prefix) {
     return false;
 }
 
-class Launcher : public testing::Test {
-  protected:
-    static void SetUpTestSuite() { tree = new InstalledTree; }
-    static void TearDownTestSuite() { delete tree; }
-    static InstalledTree* tree;
-
-    // Runs `program` without a display and without arguments: a start of the window.
-    int start(const std::string& program) {
-        return runToEnd(program, {},
-                        {{"HOME", home.path},
-                         {"PATH", "/usr/bin:/bin"},
-                         {"XDG_RUNTIME_DIR", home.path},
-                         {"QT_QPA_PLATFORM", "xcb"}},
-                        out, err);
-    }
-
-    TempDir home;
-    std::string out, err;
-};
-InstalledTree* Launcher::tree = nullptr;
+std::string windowLibraryFile() { return buildDir() + "/app/libsoundboard-window.so"; }
 
 }  // namespace
 
-TEST_F(Launcher, LinksTheRuntimeAloneAndTheWindowLibraryHoldsTheToolkit) {
-    ASSERT_TRUE(tree->ok()) << tree->log();
-    const std::string windowLibrary = buildDir() + "/" + app::kWindowLibraryFileName;
-    for (const std::string& launcher : {buildDir() + "/soundboard", tree->program()}) {
-        SCOPED_TRACE(launcher);
-        const DynamicSection launcherSection = dynamicSection(launcher);
-        ASSERT_FALSE(launcherSection.needed.empty()) << "readelf found no NEEDED entry";
-        for (const auto& name : launcherSection.needed)
-            EXPECT_TRUE(kRuntime.count(name)) << "the launcher needs " << name;
-        EXPECT_FALSE(hasPrefix(launcherSection.needed, "libQt6"));
-        EXPECT_FALSE(launcherSection.runPath) << "the launcher has a run path";
+TEST(OneFile, TheExecutableLinksTheRuntimeAloneAndTheWindowLibraryHoldsTheToolkit) {
+    InstalledTree tree;
+    ASSERT_TRUE(tree.ok()) << tree.log();
+    for (const std::string& program : {buildDir() + "/soundboard", tree.program()}) {
+        SCOPED_TRACE(program);
+        const DynamicSection section = dynamicSection(program);
+        ASSERT_FALSE(section.needed.empty()) << "readelf found no NEEDED entry";
+        for (const auto& name : section.needed)
+            EXPECT_TRUE(kRuntime.count(name)) << "the program needs " << name;
+        EXPECT_FALSE(hasPrefix(section.needed, "libQt6"));
+        EXPECT_FALSE(section.runPath) << "the program has a run path";
     }
-    // Everything else went into the window library, installed beside the audio library.
-    const std::string installed = tree->prefix() + "/lib/soundboard/" + app::kWindowLibraryFileName;
-    ASSERT_TRUE(std::filesystem::exists(installed));
-    for (const std::string& library : {windowLibrary, installed}) {
-        SCOPED_TRACE(library);
-        const DynamicSection section = dynamicSection(library);
-        EXPECT_TRUE(section.needed.count("libQt6Widgets.so.6"));
-        EXPECT_TRUE(hasPrefix(section.needed, "libX11"));
-        EXPECT_FALSE(section.runPath);
-        // Its one exported function is the entry the launcher looks up.
-        const std::string exported =
-            shell("nm -D --defined-only '" + library + "' | awk '$2 == \"T\" {print $3}'");
-        EXPECT_EQ(exported, std::string(app::kWindowEntryName) + "\n");
-    }
+    // Nothing but the program in bin/, no library folder of its own.
+    EXPECT_EQ(shell("ls -A '" + tree.prefix() + "/bin'"), "soundboard\n");
+    EXPECT_FALSE(std::filesystem::exists(tree.prefix() + "/lib"));
+
+    const DynamicSection section = dynamicSection(windowLibraryFile());
+    EXPECT_TRUE(section.needed.count("libQt6Widgets.so.6"));
+    EXPECT_TRUE(hasPrefix(section.needed, "libX11"));
+    EXPECT_FALSE(section.runPath);
+    // Its one exported function is the entry the launcher looks up.
+    const std::string exported =
+        shell("nm -D --defined-only '" + windowLibraryFile() + "' | awk '$2 == \"T\" {print $3}'");
+    EXPECT_EQ(exported, std::string(app::kWindowEntryName) + "\n");
+    // The clips, pictures and audio module are the launcher's, not the library's.
+    const std::string symbols = shell("nm '" + windowLibraryFile() + "' 2>&1");
+    ASSERT_NE(symbols.find(app::kWindowEntryName), std::string::npos) << "no symbol table";
+    for (const char* blob : {"sb_clip_01", "sb_slide_4_1", "sb_audio_library_image"})
+        EXPECT_EQ(symbols.find(blob), std::string::npos) << blob;
+    const std::string launcherSymbols = shell("nm '" + buildDir() + "/soundboard' 2>&1");
+    for (const char* blob : {"sb_clip_01", "sb_audio_library_image", "sb_window_library_image"})
+        EXPECT_NE(launcherSymbols.find(blob), std::string::npos) << blob;
 }
 
-struct BrokenCase {
-    const char* name;
-    // What stands at the window library's place: nothing, a file that is no library, or a
-    // library without the entry (the audio library).
-    enum { Missing, NotALibrary, NoEntry } library;
-    bool installedLayout;  // bin/soundboard with lib/soundboard/ beside bin/, else one folder
-    const char* reason;    // in the loader's words
+// One copy of build/soundboard in an empty folder, run under the test X server.
+class CopiedAlone : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(x.ok()) << "no X server";
+        std::filesystem::copy_file(buildDir() + "/soundboard", program);
+        env = {{"HOME", home.path},
+               {"PATH", "/usr/bin:/bin"},
+               {"DISPLAY", std::getenv("DISPLAY")},
+               {"QT_QPA_PLATFORM", "xcb"},
+               {"XDG_RUNTIME_DIR", home.path},
+               {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}};
+        if (const char* pulse = std::getenv("PULSE_SERVER")) env["PULSE_SERVER"] = pulse;
+    }
+
+    // The libraries and in-memory files the running program has mapped.
+    std::string maps() const {
+        return readFile("/proc/" + std::to_string(process.pid()) + "/maps");
+    }
+
+    TempDir folder, home, output;
+    const std::string program = folder.path + "/soundboard";
+    std::map<std::string, std::string> env;
+    testsupport::X11Client x;
+    Process process;
 };
 
-class BrokenWindowLibrary : public testing::TestWithParam<BrokenCase> {};
+TEST_F(CopiedAlone, StartsTheWindowAndKeepsItsModuleBesideItself) {
+    ASSERT_TRUE(process.start(program, {}, env, output.path));
+    const unsigned long window = x.findWindow("YY主持", 15000);
+    ASSERT_NE(window, 0u) << process.err();
+    const std::string mapped = maps();
+    EXPECT_NE(mapped.find(std::string("/memfd:") + app::kWindowImageName), std::string::npos)
+        << mapped;
+    EXPECT_NE(mapped.find("libQt6Widgets"), std::string::npos);
+    // The audio module is written beside the program, byte for byte the embedded one.
+    const resources::Bytes image = resources::audioLibraryImage().content();
+    const std::string module = folder.path + "/.bass.so";
+    for (int i = 0; i < 200 && readFile(module).size() != image.size(); ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(readFile(module),
+              std::string(reinterpret_cast<const char*>(image.data()), image.size()));
+    x.requestClose(window);
+    EXPECT_EQ(process.wait(10000), 0) << process.err();
+    // The program and its module; no window library or any other file came to be.
+    EXPECT_EQ(shell("ls -A '" + folder.path + "'"), ".bass.so\nsoundboard\n");
+}
 
-TEST_P(BrokenWindowLibrary, OneLineNamesThePathAndTheReason) {
-    const BrokenCase& c = GetParam();
+// Options and remote commands answered by a lone copy without loading the toolkit or the
+// window library: the loader's own account of the files it opened (LD_DEBUG=files).
+struct NoToolkitCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // the start of stdout
+};
+
+class AnswersWithoutTheToolkit : public testing::TestWithParam<NoToolkitCase> {};
+
+TEST_P(AnswersWithoutTheToolkit, OpensNoQtLibrary) {
+    const NoToolkitCase& c = GetParam();
     TempDir folder, home;
-    const std::string bin = c.installedLayout ? folder.path + "/bin" : folder.path;
-    const std::string libDir = c.installedLayout ? folder.path + "/lib/soundboard" : folder.path;
-    shell("mkdir -p '" + bin + "' '" + libDir + "' && cp '" + buildDir() + "/soundboard' '" + bin +
-          "/'");
-    const std::string library = libDir + "/" + app::kWindowLibraryFileName;
-    if (c.library == BrokenCase::NotALibrary) shell("seq 1000 > '" + library + "'");
-    if (c.library == BrokenCase::NoEntry)
-        std::filesystem::copy_file(buildDir() + "/audiolib/libbass.so", library);
-    const std::string program = bin + "/soundboard";
+    const std::string program = folder.path + "/soundboard";
+    std::filesystem::copy_file(buildDir() + "/soundboard", program);
     std::string out, err;
-    const int status = runToEnd(program, {},
+    const int status = runToEnd(program, c.args,
                                 {{"HOME", home.path},
                                  {"PATH", "/usr/bin:/bin"},
                                  {"XDG_RUNTIME_DIR", home.path},
-                                 {"QT_QPA_PLATFORM", "xcb"}},
+                                 {"LD_DEBUG", "files"}},
                                 out, err);
-    EXPECT_EQ(status, 1) << err;
-    EXPECT_EQ(out, "");
-    // A missing library is named where the launcher looks first: beside itself.
-    const std::string named =
-        c.library == BrokenCase::Missing ? bin + "/" + app::kWindowLibraryFileName : library;
-    EXPECT_EQ(err.rfind("soundboard: cannot load the window library " + named + ": ", 0), 0u)
-        << err;
-    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    // The options need no window library.
-    EXPECT_EQ(runToEnd(program, {"--version"}, {{"HOME", home.path}}, out, err), 0) << err;
-    EXPECT_EQ(out.rfind("soundboard ", 0), 0u) << out;
+    EXPECT_EQ(status, c.status) << err;
+    EXPECT_EQ(out.rfind(c.out, 0), 0u) << out;
+    // The loader did report: the C++ runtime is opened in every run.
+    ASSERT_NE(err.find("file=libstdc++.so.6"), std::string::npos) << err;
+    EXPECT_EQ(err.find("libQt6"), std::string::npos) << err;
+    EXPECT_EQ(err.find("/proc/"), std::string::npos) << "a library loaded from memory\n" << err;
+    EXPECT_EQ(shell("ls -A '" + folder.path + "'"), "soundboard\n") << "a file was written";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BrokenWindowLibrary,
-    testing::Values(
-        BrokenCase{"Missing", BrokenCase::Missing, false, "No such file or directory"},
-        BrokenCase{"MissingInstalled", BrokenCase::Missing, true, "No such file or directory"},
-        BrokenCase{"NotALibrary", BrokenCase::NotALibrary, false, "invalid ELF header"},
-        BrokenCase{"NotALibraryInstalled", BrokenCase::NotALibrary, true, "invalid ELF header"},
-        BrokenCase{"NoEntry", BrokenCase::NoEntry, false,
-                   "undefined symbol: soundboard_window_main"},
-        BrokenCase{"NoEntryInstalled", BrokenCase::NoEntry, true,
-                   "undefined symbol: soundboard_window_main"}),
-    [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
-
-TEST_F(Launcher, LooksBesideItselfFirst) {
-    // A broken library beside the launcher wins over a good one under ../lib/soundboard/.
-    TempDir folder;
-    shell("mkdir -p '" + folder.path + "/bin' '" + folder.path + "/lib/soundboard' && cp '" +
-          buildDir() + "/soundboard' '" + folder.path + "/bin/' && cp '" + buildDir() + "/" +
-          app::kWindowLibraryFileName + "' '" + folder.path + "/lib/soundboard/' && echo x > '" +
-          folder.path + "/bin/" + app::kWindowLibraryFileName + "'");
-    EXPECT_EQ(start(folder.path + "/bin/soundboard"), 1) << err;
-    EXPECT_NE(err.find("cannot load the window library " + folder.path + "/bin/" +
-                       app::kWindowLibraryFileName + ":"),
-              std::string::npos)
-        << err;
-}
+INSTANTIATE_TEST_SUITE_P(Cases, AnswersWithoutTheToolkit,
+                         testing::Values(NoToolkitCase{"Version", {"--version"}, 0, "soundboard "},
+                                         NoToolkitCase{"Help", {"--help"}, 0, "Usage: soundboard"},
+                                         NoToolkitCase{"Refused", {"--bogus"}, 2, ""},
+                                         NoToolkitCase{"PlayNoneRunning", {"--play", "54"}, 1, ""},
+                                         NoToolkitCase{"StopNoneRunning", {"--stop"}, 1, ""}),
+                         [](const testing::TestParamInfo<NoToolkitCase>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -17,8 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/window_library.h"
-
 extern char** environ;
 
 namespace testsupport {
@@ -29,10 +27,10 @@ ProgramRunner::ProgramRunner() : ProgramRunner(buildDir() + "/soundboard") {}
 
 ProgramRunner::ProgramRunner(const std::string& program) {
     fs::copy_file(program, path("soundboard"));
-    // The launcher loads its window library from beside itself: it comes along. (A build of
-    // the program as one executable has none.)
-    const fs::path library = fs::path(program).parent_path() / app::kWindowLibraryFileName;
-    if (fs::exists(library)) fs::copy_file(library, path(app::kWindowLibraryFileName));
+    // The program is one file. An earlier build of two, compared against, has its window
+    // library beside it: that comes along.
+    const fs::path library = fs::path(program).parent_path() / "libsoundboard-window.so";
+    if (fs::exists(library)) fs::copy_file(library, path(library.filename()));
 }
 
 ProgramRunner::~ProgramRunner() {

@@ -1,7 +1,7 @@
 #pragma once
-// Runs the real program for end-to-end tests: a copy of build/soundboard (and of the window
-// library it loads from beside itself) in a fresh run directory of its own (the program keeps its
-// files beside itself), with the environment the test gives, stderr kept in a file.
+// Runs the real program for end-to-end tests: a copy of build/soundboard (one file) in a fresh
+// run directory of its own (the program keeps its files beside itself), with the environment the
+// test gives, stderr kept in a file.
 
 #include <sys/types.h>
 
@@ -15,8 +15,8 @@ namespace testsupport {
 class ProgramRunner {
   public:
     // Makes a new, empty run directory under /tmp with a copy of the program in it: by default
-    // build/soundboard, or the executable `program` (a build of it for comparisons); the
-    // window library beside it comes along.
+    // build/soundboard, or the executable `program` (a build of it for comparisons; an earlier
+    // build's window library beside it comes along).
     ProgramRunner();
     explicit ProgramRunner(const std::string& program);
     // Kills the program if it still runs and removes the directory; a sanitizer report on the
