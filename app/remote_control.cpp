@@ -18,7 +18,8 @@ void addRemoteCommands(SingleInstance& instance, ui::MainWindow& window) {
     ui::MainWindow* w = &window;
     instance.addCommand("play", [w](std::string_view argument) -> std::string {
         const auto n = remoteNumber("play", argument);
-        if (!n) return "error play takes a button number from 1 to 90";
+        if (!n)
+            return "error play takes a button number from 1 to " + std::to_string(ui::kClipCount);
         // A click of the button itself: its handler runs the play sequence, whatever page it
         // is on and whether or not the window is shown.
         QPushButton* button = w->controls().clipButton(*n);
