@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "audio/bass_binding.h"
-#include "base/gbk.h"
 #include "audio/settings_file.h"
+#include "base/gbk.h"
 
 namespace audio {
 

@@ -21,9 +21,9 @@ bool TransparentLabel::paintsPlainText() const {
 }
 
 TransparentLabel::TextLook TransparentLabel::currentLook() const {
-    return {text(),      textFormat(),     size(),      devicePixelRatio(), font(),
-            palette(),   foregroundRole(), style(),     isEnabled(),        alignment(),
-            wordWrap(),  indent(),         margin(),    contentsMargins()};
+    return {text(),     textFormat(),     size(),   devicePixelRatio(), font(),
+            palette(),  foregroundRole(), style(),  isEnabled(),        alignment(),
+            wordWrap(), indent(),         margin(), contentsMargins()};
 }
 
 void TransparentLabel::paintEvent(QPaintEvent* event) {
