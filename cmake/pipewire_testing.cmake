@@ -23,7 +23,7 @@ function(sb_add_pipewire_twin name)
     if(NOT labels)
         set(labels "")
     endif()
-    list(APPEND labels pipewire)
+    list(APPEND labels pipewire needs-pipewire)
     add_test(NAME ${name}_pipewire COMMAND ${name})
     set_tests_properties(${name}_pipewire PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}"
                          TIMEOUT ${timeout} FIXTURES_REQUIRED "${fixtures}"

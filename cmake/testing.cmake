@@ -9,6 +9,10 @@
 # runs it a second time on PipeWire (cmake/pipewire_testing.cmake); tests that need either part
 # run one at a time.
 #
+# Each part a test needs is a label too: needs-x11, needs-audio (pulse) and, on the PipeWire
+# twin, needs-audio and needs-pipewire; `ctest -LE needs-` runs only the tests that need no
+# server.
+#
 # With SB_TEST_LABELS set, a test without one of those labels is neither built by default nor
 # registered. The label `tsan` marks the tests whose threads cross those of the GUI.
 
@@ -59,7 +63,14 @@ ignore_noninstrumented_modules=1:second_deadlock_stack=1")
     list(APPEND env ${T_ENV})
     set(fixtures "")
     set(locks ${T_RESOURCE_LOCK})
+    set(labels ${T_LABELS})
+    foreach(part ${T_NEEDS})
+        if(NOT part MATCHES "^(x11|pulse|pipewire)$")
+            message(FATAL_ERROR "${name}: NEEDS ${part}: no such part (x11, pulse, pipewire)")
+        endif()
+    endforeach()
     if("x11" IN_LIST T_NEEDS)
+        list(APPEND labels needs-x11)
         list(APPEND fixtures sb_x11)
         list(APPEND env "DISPLAY=:${SB_TEST_DISPLAY}")
         list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=offscreen$")
@@ -69,6 +80,7 @@ ignore_noninstrumented_modules=1:second_deadlock_stack=1")
         list(APPEND locks sb_x11)
     endif()
     if("pulse" IN_LIST T_NEEDS)
+        list(APPEND labels needs-audio)
         list(APPEND fixtures sb_pulse)
         list(APPEND env "PULSE_SERVER=${SB_PULSE_SERVER}" "SB_PULSE_DIR=${SB_PULSE_DIR}")
         list(APPEND locks sb_pulse)
@@ -76,7 +88,7 @@ ignore_noninstrumented_modules=1:second_deadlock_stack=1")
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}"
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}"
                                             TIMEOUT ${T_TIMEOUT})
     if(fixtures)
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}")

@@ -15,8 +15,8 @@ typedef struct _XDisplay Display;
 namespace bench {
 
 struct StartTimes {
-    double mapped = -1;      // ms from start to the window's MapNotify
-    double firstFrame = -1;  // ms from start to the window being covered by drawing
+    double mapped = -1;        // ms from start to the window's MapNotify
+    double firstFrame = -1;    // ms from start to the window being covered by drawing
     std::int64_t startUs = 0;  // the start itself, in CLOCK_MONOTONIC microseconds
 };
 

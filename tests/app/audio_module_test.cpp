@@ -4,8 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,34 +117,19 @@ TEST(AudioModule, StaleOrDamagedModuleIsReplaced) {
     }
 }
 
-namespace {
-
-bool setImmutable(const std::string& path, bool on) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return ok;
-}
-
-}  // namespace
-
 TEST(AudioModule, StaleModuleThatCannotBeReplacedStays) {
     SB_SKIP_UNLESS_ROOT("set the immutable flag");
     TempDir dir;
     const std::string path = dir.path + "/.bass.so";
     testsupport::writeFile(path, "an older module");
     // chattr +i: neither replaced nor changed, even by root.
-    ASSERT_TRUE(setImmutable(path, true)) << "cannot set the immutable flag here";
+    ASSERT_TRUE(testsupport::setImmutable(path, true)) << "cannot set the immutable flag here";
     const base::Outcome written = app::writeAudioModule(path, kImage);
     EXPECT_FALSE(written);
     EXPECT_EQ(written.error(), EPERM) << written.message();
     const std::string content = readFile(path);
     const auto left = std::distance(fs::directory_iterator(dir.path), fs::directory_iterator());
-    setImmutable(path, false);
+    testsupport::setImmutable(path, false);
     EXPECT_EQ(content, "an older module");
     EXPECT_EQ(left, 1) << "a temporary file was left behind";
 }

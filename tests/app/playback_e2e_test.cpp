@@ -7,6 +7,7 @@
 
 #include "audiolib/mp3_decoder.h"
 #include "resources/store.h"
+#include "tests/support/clip_checks.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/sink_recorder.h"
@@ -14,12 +15,12 @@
 #include "ui/clip_buttons.h"
 
 using namespace std::chrono_literals;
+using testsupport::kSilence;
 using testsupport::SinkRecorder;
 
 namespace {
 
 constexpr int kRate = SinkRecorder::kRate;
-constexpr double kSilence = 0.001;  // -60 dBFS
 
 class Playback : public testing::Test {
   protected:
@@ -49,10 +50,7 @@ class Playback : public testing::Test {
 
     // Samples recorded from `from` on for `length`.
     std::vector<int16_t> recorded(size_t from, std::chrono::milliseconds length) {
-        const size_t count = size_t(length.count()) * kRate / 1000;
-        while (recorder.size() < from + count) std::this_thread::sleep_for(10ms);
-        auto all = recorder.snapshot();
-        return {all.begin() + long(from), all.begin() + long(from + count)};
+        return testsupport::recorded(recorder, from, length);
     }
 
     testsupport::X11Client x;

@@ -7,24 +7,10 @@
 set -u
 cmd=$1 dir=$2
 here=$(cd "$(dirname "$0")" && pwd)
-
-# Alive and not merely a zombie waiting for whoever adopted it to reap it.
-running() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${state#Z}" = "$state" ]
-}
+. "$here/../support/stop_process.sh"
 
 stop() {
-    for name in trayer twm xvfb; do
-        local pidfile=$dir/$name.pid
-        [ -f "$pidfile" ] || continue
-        local pid
-        pid=$(cat "$pidfile")
-        kill "$pid" 2>/dev/null
-        for _ in $(seq 50); do running "$pid" || break; sleep 0.1; done
-        kill -9 "$pid" 2>/dev/null
-        rm -f "$pidfile"
-    done
+    for name in trayer twm xvfb; do stop_pidfile "$dir/$name.pid"; done
     rm -f "$dir/display" "$dir/display-number"
 }
 
@@ -58,8 +44,8 @@ start)
         >"$dir/trayer.log" 2>&1 &
     echo $! >"$dir/trayer.pid"
     sleep 0.5
-    running "$(cat "$dir/twm.pid")" || fail "twm did not start"
-    running "$(cat "$dir/trayer.pid")" || fail "trayer did not start"
+    process_running "$(cat "$dir/twm.pid")" || fail "twm did not start"
+    process_running "$(cat "$dir/trayer.pid")" || fail "trayer did not start"
     echo "$DISPLAY" >"$dir/display"
     echo "desktop on $DISPLAY: twm, trayer" ;;
 stop) stop ;;

@@ -21,7 +21,7 @@
 #include "resources/store.h"
 #include "tests/install/installed_tree.h"
 #include "tests/install/process.h"
-#include "tests/support/pcm_analysis.h"
+#include "tests/support/clip_checks.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/x11_client.h"
 #include "ui/clip_buttons.h"
@@ -32,9 +32,6 @@ using testsupport::SinkRecorder;
 
 namespace {
 
-constexpr int kRate = SinkRecorder::kRate;
-constexpr double kSilence = 0.001;  // -60 dBFS
-constexpr double kSound = 0.01;
 // 组合框1 in the client area; its items: Default, Test Sink A, Test Sink B.
 constexpr int kComboLeft = 184, kComboTop = 354, kComboWidth = 208;
 constexpr int kItems = 4, kItemSinkB = 2;  // Default, A, B, the virtual microphone
@@ -98,22 +95,8 @@ class Installed : public testing::Test {
         std::this_thread::sleep_for(300ms);
     }
 
-    std::vector<int16_t> recorded(SinkRecorder& r, size_t from, std::chrono::milliseconds length) {
-        const size_t count = size_t(length.count()) * kRate / 1000;
-        for (int i = 0; i < 500 && r.size() < from + count; ++i) std::this_thread::sleep_for(10ms);
-        auto all = r.snapshot();
-        if (all.size() < from + count) return {};
-        return {all.begin() + long(from), all.begin() + long(from + count)};
-    }
     void expectClipOn(SinkRecorder& heard, SinkRecorder& silent, const char* where) {
-        const size_t heardMark = heard.size(), silentMark = silent.size();
-        clickClip(kShortClip);
-        const auto on = recorded(heard, heardMark, 700ms);
-        const auto off = recorded(silent, silentMark, 700ms);
-        ASSERT_FALSE(on.empty());
-        ASSERT_FALSE(off.empty());
-        EXPECT_GT(testsupport::rms(on), kSound) << "nothing heard on " << where;
-        EXPECT_LT(testsupport::rms(off), kSilence) << "heard on the other sink, not " << where;
+        testsupport::expectClipOn([&] { clickClip(kShortClip); }, heard, silent, where);
     }
 
     std::string maps() { return readFile("/proc/" + std::to_string(program.pid()) + "/maps"); }

@@ -21,6 +21,7 @@
 
 #include "app/control_client.h"
 #include "tests/install/process.h"
+#include "tests/support/clip_checks.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/sink_recorder.h"
@@ -29,12 +30,12 @@
 
 using namespace std::chrono_literals;
 using installtest::TempDir;
+using testsupport::kSilence;
 using testsupport::SinkRecorder;
 
 namespace {
 
 constexpr int kRate = SinkRecorder::kRate;
-constexpr double kSilence = 0.001;  // -60 dBFS
 constexpr double kHeard = 0.01;
 constexpr int kLongClip = 39;  // "鞭打男人F7", about 20 s
 
@@ -70,10 +71,7 @@ class RemoteControl : public testing::Test {
 
     // Samples recorded from `from` on for `length`.
     std::vector<int16_t> recorded(size_t from, std::chrono::milliseconds length) {
-        const size_t count = size_t(length.count()) * kRate / 1000;
-        while (recorder.size() < from + count) std::this_thread::sleep_for(10ms);
-        auto all = recorder.snapshot();
-        return {all.begin() + long(from), all.begin() + long(from + count)};
+        return testsupport::recorded(recorder, from, length);
     }
     double levelOver(std::chrono::milliseconds length) {
         return testsupport::rms(recorded(recorder.size(), length));

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/settings/test_files.h"
+#include "tests/support/clip_checks.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/shell.h"
@@ -23,13 +24,14 @@
 
 using namespace std::chrono_literals;
 using namespace settingstest;
+using testsupport::kSilence;
+using testsupport::kSound;
+using testsupport::recorded;
 using testsupport::SinkRecorder;
 
 namespace {
 
 constexpr int kRate = SinkRecorder::kRate;
-constexpr double kSilence = 0.001;  // -60 dBFS
-constexpr double kSound = 0.01;
 
 // 组合框1 in the window's client area, and its four items: Default, Test Sink A, Test Sink B
 // and the virtual microphone.
@@ -134,27 +136,9 @@ class DeviceChoiceE2E : public testing::Test {
         return pixels;
     }
 
-    // Samples recorded by `recorder` from `from` on for `length`.
-    std::vector<int16_t> recorded(SinkRecorder& recorder, size_t from,
-                                  std::chrono::milliseconds length) {
-        const size_t count = size_t(length.count()) * kRate / 1000;
-        for (int i = 0; i < 500 && recorder.size() < from + count; ++i)
-            std::this_thread::sleep_for(10ms);
-        auto all = recorder.snapshot();
-        if (all.size() < from + count) return {};
-        return {all.begin() + long(from), all.begin() + long(from + count)};
-    }
-
     // Clicks a short clip and tells where it was heard.
     void expectClipOn(SinkRecorder& heard, SinkRecorder& silent, const char* where) {
-        const size_t heardMark = heard.size(), silentMark = silent.size();
-        clickClip(kShortClip);
-        const auto on = recorded(heard, heardMark, 700ms);
-        const auto off = recorded(silent, silentMark, 700ms);
-        ASSERT_FALSE(on.empty());
-        ASSERT_FALSE(off.empty());
-        EXPECT_GT(testsupport::rms(on), kSound) << "nothing heard on " << where;
-        EXPECT_LT(testsupport::rms(off), kSilence) << "heard on the other sink, not " << where;
+        testsupport::expectClipOn([&] { clickClip(kShortClip); }, heard, silent, where);
     }
 
     testsupport::X11Client x;

@@ -5,9 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -214,24 +212,14 @@ namespace {
 
 const std::string kOld = G("; mine\r\n[设置]\r\n通道=2\r\n[其他]\r\nx=1\r\n");
 
-bool setImmutable(const std::string& path, bool on) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return ok;
-}
-
 // Clears the immutable flag again, so the directory can be removed.
 struct Immutable {
     std::string path;
     bool set;
-    explicit Immutable(std::string p) : path(std::move(p)), set(setImmutable(path, true)) {}
+    explicit Immutable(std::string p)
+        : path(std::move(p)), set(testsupport::setImmutable(path, true)) {}
     ~Immutable() {
-        if (set) setImmutable(path, false);
+        if (set) testsupport::setImmutable(path, false);
     }
 };
 

@@ -35,6 +35,8 @@ class SinkRecorder {
     // Samples recorded so far (a copy).
     std::vector<int16_t> snapshot() const;
     size_t size() const;
+    // The source recorded, e.g. "test_sink_b.monitor".
+    const std::string& device() const { return device_; }
 
   private:
     void readLoop(int fd);

@@ -28,5 +28,8 @@ std::string recordingLibraryFile();
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+// Sets or clears a file's immutable flag (chattr +i / -i; needs root): neither replaced nor
+// changed, even by root. Whether that worked.
+bool setImmutable(const std::string& path, bool on);
 
 }  // namespace testsupport

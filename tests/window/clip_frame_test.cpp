@@ -1,9 +1,9 @@
 // A clipping frame paints white inside a one-pixel mint outline, at any size.
+#include "ui/clip_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
-
-#include "ui/clip_frame.h"
 
 namespace {
 

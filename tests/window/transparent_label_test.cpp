@@ -1,5 +1,7 @@
 // A transparent label paints its plain text exactly as a plain QLabel does, over any background,
 // and follows every change of what it shows.
+#include "ui/transparent_label.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +13,6 @@
 #include <functional>
 
 #include "ui/fonts.h"
-#include "ui/transparent_label.h"
 
 namespace {
 
@@ -109,7 +110,8 @@ TEST(TransparentLabel, PaintsWhatAPlainLabelPaints) {
              l.resize(50, 60);
          }},
         {"disabled", volumeCaption, [](QLabel& l) { l.setEnabled(false); }},
-        {"rich text", banner, [](QLabel& l) { l.setText(QStringLiteral("<b>bold</b> and <i>not</i>")); }},
+        {"rich text", banner,
+         [](QLabel& l) { l.setText(QStringLiteral("<b>bold</b> and <i>not</i>")); }},
         {"emptied", banner, [](QLabel& l) { l.clear(); }},
         {"markup shown as text, then as markup",
          [](QLabel& l) {

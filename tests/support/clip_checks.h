@@ -1,0 +1,29 @@
+#pragma once
+// What the end-to-end tests read off the sinks' recordings: the samples of a stretch of time,
+// and a clip heard on one sink and not on the other.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "tests/support/sink_recorder.h"
+
+namespace testsupport {
+
+inline constexpr double kSilence = 0.001;  // -60 dBFS
+inline constexpr double kSound = 0.01;
+
+// The samples `recorder` records from sample `from` on for `length`, once they have arrived
+// (waited for up to `length` and 5 s more). Throws std::runtime_error, which fails the current
+// test, when they do not arrive.
+std::vector<int16_t> recorded(const SinkRecorder& recorder, size_t from,
+                              std::chrono::milliseconds length);
+
+// Plays a clip by `play` and checks over the next 700 ms that it sounds on `heard` and not on
+// `silent`; `where` names the heard sink in the messages.
+void expectClipOn(const std::function<void()>& play, SinkRecorder& heard, SinkRecorder& silent,
+                  const char* where);
+
+}  // namespace testsupport
