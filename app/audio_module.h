@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/file_locations.h"  // kModuleFileName
+#include "launcher/file_locations.h"  // kModuleFileName
 #include "base/outcome.h"
 #include "resources/store.h"
 

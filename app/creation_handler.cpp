@@ -5,7 +5,7 @@
 #include <QSlider>
 
 #include "app/device_setting.h"
-#include "app/file_locations.h"
+#include "launcher/file_locations.h"
 #include "app/program.h"
 #include "app/stop_key.h"
 #include "audio/clip_player.h"
@@ -21,7 +21,7 @@ namespace app {
 void onMainWindowCreated(ui::MainWindow& window, Program& program) {
     void* handle = reinterpret_cast<void*>(window.winId());
     // Beside the program, or per user where its folder cannot be written.
-    const FileLocations& files = program.files();
+    const launcher::FileLocations& files = program.files();
     audio::ClipPlayer& player = program.player();
 
     // The audio library module beside the program is written by the device scan, which starts

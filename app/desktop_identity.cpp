@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "app/file_locations.h"
+#include "launcher/file_locations.h"
 #include "resources/store.h"
 
 #ifndef SB_ICONS_FROM_BINDIR
@@ -36,7 +36,7 @@ QIcon applicationIcon(const std::string& runDirectory) {
     for (int size : kIconSizes) {
         const std::string path = runDirectory + "/" SB_ICONS_FROM_BINDIR "/" +
                                  std::to_string(size) + "x" + std::to_string(size) + "/apps/" +
-                                 kProgramName + ".png";
+                                 launcher::kProgramName + ".png";
         if (isRegularFile(path)) icon.addFile(QString::fromStdString(path), QSize(size, size));
     }
     if (!icon.isNull()) return icon;
@@ -48,7 +48,7 @@ QIcon applicationIcon(const std::string& runDirectory) {
 }
 
 void setDesktopIdentity(const std::string& runDirectory) {
-    QGuiApplication::setApplicationName(kProgramName);
+    QGuiApplication::setApplicationName(launcher::kProgramName);
     QGuiApplication::setDesktopFileName(kDesktopId);
     QGuiApplication::setWindowIcon(applicationIcon(runDirectory));
 }

@@ -32,7 +32,7 @@ struct DeviceScan::State {
 
 DeviceScan::DeviceScan() : state_(std::make_shared<State>()) {}
 
-void DeviceScan::start(const FileLocations& files, audio::bass::Binding& library) {
+void DeviceScan::start(const launcher::FileLocations& files, audio::bass::Binding& library) {
     {
         std::lock_guard lock(state_->mutex);
         if (state_->started) return;

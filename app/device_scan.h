@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/file_locations.h"
+#include "launcher/file_locations.h"
 #include "audio/bass_binding.h"
 
 namespace app {
@@ -30,7 +30,7 @@ class DeviceScan {
 
     // Starts the worker: it writes the module file where `files` keep it beside the program
     // (the one place the program writes it), then asks `library` for the names. At most once.
-    void start(const FileLocations& files, audio::bass::Binding& library);
+    void start(const launcher::FileLocations& files, audio::bass::Binding& library);
 
     // Whether the worker was started.
     bool started() const;

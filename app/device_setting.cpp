@@ -48,8 +48,8 @@ void installDeviceSetting(QComboBox* list, void* window, Program& program) {
     // activated: each completed user choice, the current item included; a selection made by
     // the program raises nothing.
     QObject::connect(list, &QComboBox::activated, list, [list, window, &program, normalTip](int) {
-        const FileLocations& files = program.files();
-        const base::Outcome folder = makeSettingsDirectory(files);
+        const launcher::FileLocations& files = program.files();
+        const base::Outcome folder = launcher::makeSettingsDirectory(files);
         const base::Outcome saved = onDeviceChosen(list, window, program);
         reportSave(list, normalTip, files.settingsFile, folder ? saved : folder);
     });

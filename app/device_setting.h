@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/file_locations.h"
+#include "launcher/file_locations.h"
 
 class QComboBox;
 

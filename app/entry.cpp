@@ -9,13 +9,13 @@
 
 #include "app/audio_module.h"
 #include "app/desktop_identity.h"
-#include "app/file_locations.h"
-#include "app/launch.h"
+#include "launcher/file_locations.h"
+#include "launcher/launch.h"
 #include "app/logging.h"
-#include "app/memory_module.h"
+#include "launcher/memory_module.h"
 #include "app/program.h"
 #include "app/remote_control.h"
-#include "app/run_directory.h"
+#include "launcher/run_directory.h"
 #include "app/shortcut_notice.h"
 #include "app/single_instance.h"
 #include "app/window_setup.h"
@@ -42,12 +42,12 @@ int showRunningCopy(const SingleInstance& instance) {
 }  // namespace
 
 int run(int argc, char** argv, std::optional<hotkeys::PollMode> hotkeyPollMode) {
-    if (const int status = answerWithoutWindow(argc, argv); status >= 0) return status;
+    if (const int status = launcher::answerWithoutWindow(argc, argv); status >= 0) return status;
     return runWindow(argc, argv, hotkeyPollMode);
 }
 
 int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkeyPollMode) {
-    FileLocations files = findFileLocations(executableDirectory());
+    launcher::FileLocations files = launcher::findFileLocations(launcher::executableDirectory());
     auto instance = std::make_unique<SingleInstance>();
     if (instance->role() == SingleInstance::Role::Second) return showRunningCopy(*instance);
     if (instance->role() == SingleInstance::Role::Unknown) {
@@ -55,8 +55,8 @@ int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkey
     }
     if (files.moduleFile.empty()) {
         // Installed: the embedded module, loaded from memory.
-        files.moduleFile = audioModuleInMemory(resources::audioLibraryImage().content());
-        if (files.moduleFile.empty()) files.moduleFile = files.runDirectory + "/" + kModuleFileName;
+        files.moduleFile = launcher::audioModuleInMemory(resources::audioLibraryImage().content());
+        if (files.moduleFile.empty()) files.moduleFile = files.runDirectory + "/" + launcher::kModuleFileName;
     }
 
     // X11 images through the socket, not shared memory: each shared-memory repaint of the banner
@@ -66,7 +66,7 @@ int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkey
     // Every option has been answered before (answerWithoutWindow); the toolkit takes none.
     int toolkitArgc = 1;
     QApplication application(toolkitArgc, argv);
-    const std::string runDir = fixRunDirectory();
+    const std::string runDir = launcher::fixRunDirectory();
     if (files.portable)
         qCInfo(lcSettings, "settings and audio module beside the program in %s",
                files.runDirectory.c_str());

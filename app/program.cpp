@@ -4,7 +4,7 @@
 
 namespace app {
 
-Program::Program(FileLocations files, std::unique_ptr<hotkeys::KeyStateSource> keys,
+Program::Program(launcher::FileLocations files, std::unique_ptr<hotkeys::KeyStateSource> keys,
                  hotkeys::HotkeyService::Options hotkeyOptions)
     : files_(std::move(files)),
       audioLibrary_(files_.moduleFile,

@@ -3,7 +3,7 @@
 // to each part that needs it. Nothing here is process-wide; a test builds its own.
 
 #include "app/device_scan.h"
-#include "app/file_locations.h"
+#include "launcher/file_locations.h"
 #include "audio/bass_binding.h"
 #include "audio/clip_player.h"
 #include "hotkeys/hotkey_service.h"
@@ -16,12 +16,12 @@ class Program {
     // module path settled. `keys`: the key-state source the hotkeys poll, chosen at start
     // (chooseKeyStateSource); nullptr sees no key. A module that cannot be bound is shown in a
     // message box on the GUI thread (bind_failure.h).
-    explicit Program(FileLocations files, std::unique_ptr<hotkeys::KeyStateSource> keys = nullptr,
+    explicit Program(launcher::FileLocations files, std::unique_ptr<hotkeys::KeyStateSource> keys = nullptr,
                      hotkeys::HotkeyService::Options hotkeyOptions = {});
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    const FileLocations& files() const { return files_; }
+    const launcher::FileLocations& files() const { return files_; }
     audio::bass::Binding& audioLibrary() { return audioLibrary_; }
     audio::ClipPlayer& player() { return player_; }
     DeviceScan& deviceScan() { return deviceScan_; }
@@ -33,7 +33,7 @@ class Program {
     void startDeviceScan() { deviceScan_.start(files_, audioLibrary_); }
 
   private:
-    const FileLocations files_;
+    const launcher::FileLocations files_;
     DeviceScan deviceScan_;
     audio::bass::Binding audioLibrary_;
     audio::ClipPlayer player_;

@@ -12,12 +12,12 @@
 
 namespace app {
 
-static_assert(kRemoteButtonCount == ui::kClipCount);
+static_assert(launcher::kRemoteButtonCount == ui::kClipCount);
 
 void addRemoteCommands(SingleInstance& instance, ui::MainWindow& window) {
     ui::MainWindow* w = &window;
     instance.addCommand("play", [w](std::string_view argument) -> std::string {
-        const auto n = remoteNumber("play", argument);
+        const auto n = launcher::remoteNumber("play", argument);
         if (!n)
             return "error play takes a button number from 1 to " + std::to_string(ui::kClipCount);
         // A click of the button itself: its handler runs the play sequence, whatever page it
@@ -33,7 +33,7 @@ void addRemoteCommands(SingleInstance& instance, ui::MainWindow& window) {
         return "ok";
     });
     instance.addCommand("volume", [w](std::string_view argument) -> std::string {
-        const auto p = remoteNumber("volume", argument);
+        const auto p = launcher::remoteNumber("volume", argument);
         if (!p) return "error volume takes a slider position from 1 to 50";
         // The slider's own position-changed handler sets the volume, as a drag would.
         w->controls().volumeSlider->setValue(*p);

@@ -13,7 +13,7 @@
 // none runs (or it refused or did not answer), 2 for a bad command line, found before any
 // connection is tried.
 
-#include "app/remote_request.h"
+#include "launcher/remote_request.h"
 
 namespace ui {
 class MainWindow;

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/file_locations.h"
+#include "launcher/file_locations.h"
 #include "app/logging.h"
 
 namespace app {
@@ -53,10 +53,10 @@ struct Connection : QObject {
 }  // namespace
 
 SingleInstance::SingleInstance(std::string directory) {
-    if (directory.empty()) directory = runtimeDirectory();
+    if (directory.empty()) directory = launcher::runtimeDirectory();
     if (directory.empty()) return;
-    const std::string base = directory + "/" + kProgramName;
-    socketPath_ = controlSocketPath(directory);
+    const std::string base = directory + "/" + launcher::kProgramName;
+    socketPath_ = launcher::controlSocketPath(directory);
     lockFd_ = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd_ < 0) return;
     if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
@@ -66,7 +66,7 @@ SingleInstance::SingleInstance(std::string directory) {
     // The lock is ours: whatever socket is there was left by a copy that ended without
     // removing it.
     sockaddr_un address;
-    if (!fillSocketAddress(socketPath_, address)) return;
+    if (!launcher::fillSocketAddress(socketPath_, address)) return;
     unlink(socketPath_.c_str());
     listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listenFd_ < 0) return;
@@ -99,7 +99,7 @@ std::string SingleInstance::send(std::string_view request, int timeoutMs) const 
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        ControlReply reply = sendControlRequest(socketPath_, request, int(left.count()));
+        launcher::ControlReply reply = launcher::sendControlRequest(socketPath_, request, int(left.count()));
         if (reply.connected || left.count() <= 0) return reply.line;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -160,7 +160,7 @@ void SingleInstance::serve(int fd) {
             logRefusal(reply.substr(std::min<std::size_t>(6, reply.size())));
         std::string line(reply);
         line += '\n';
-        sendAll(connection->fd, line);
+        launcher::sendAll(connection->fd, line);
         connection->end();
         --open_;
         connection->deleteLater();
@@ -168,7 +168,7 @@ void SingleInstance::serve(int fd) {
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, connection);
     connection->notifier = notifier;
     QObject::connect(notifier, &QSocketNotifier::activated, connection, [=, this] {
-        char buffer[kMaxRequestBytes];
+        char buffer[launcher::kMaxRequestBytes];
         for (;;) {
             const ssize_t n = read(connection->fd, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
@@ -181,11 +181,11 @@ void SingleInstance::serve(int fd) {
             }
             connection->request.append(buffer, std::size_t(n));
             const std::size_t end = connection->request.find('\n');
-            if (end != std::string::npos && end < kMaxRequestBytes) {
+            if (end != std::string::npos && end < launcher::kMaxRequestBytes) {
                 finish(answer(std::string_view(connection->request).substr(0, end)));
                 return;
             }
-            if (connection->request.size() >= kMaxRequestBytes) {
+            if (connection->request.size() >= launcher::kMaxRequestBytes) {
                 finish("error request too long");
                 return;
             }

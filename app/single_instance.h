@@ -4,7 +4,7 @@
 // copy one command over the socket ("show": bring the window to the front) and ends.
 //
 // The socket is the program's control channel. Protocol, one request per connection:
-//   request: one line, "<command>[ <argument>]\n", at most kMaxRequestBytes bytes, UTF-8
+//   request: one line, "<command>[ <argument>]\n", at most launcher::kMaxRequestBytes bytes, UTF-8
 //   reply:   one line, "ok[ <text>]\n" or "error <reason>\n"
 // Commands are a table of handlers (addCommand); only peers of the same user are served
 // (SO_PEERCRED), the socket has mode 0600 and its folder is the user's own. A request that is
@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/control_client.h"
+#include "launcher/control_client.h"
 
 class QObject;
 

@@ -5,11 +5,11 @@
 #include <type_traits>
 
 #include "app/entry.h"
-#include "app/window_library.h"
+#include "launcher/window_library.h"
 
 namespace {
 
-const app::WindowResources* g_resources = nullptr;
+const launcher::WindowResources* g_resources = nullptr;
 
 }  // namespace
 
@@ -28,9 +28,9 @@ const LayoutPicture* layoutPictureOf(int box) { return g_resources->layoutPictur
 }  // namespace resources
 
 extern "C" __attribute__((visibility("default"))) int soundboard_window_main(
-    int argc, char** argv, const app::WindowResources* resources) {
+    int argc, char** argv, const launcher::WindowResources* resources) {
     g_resources = resources;
     return app::runWindow(argc, argv);
 }
 
-static_assert(std::is_same_v<decltype(&soundboard_window_main), app::WindowEntry>);
+static_assert(std::is_same_v<decltype(&soundboard_window_main), launcher::WindowEntry>);

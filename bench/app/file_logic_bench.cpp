@@ -13,9 +13,9 @@
 #include <iterator>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/file_locations.h"
-#include "app/memory_module.h"
+#include "launcher/command_line.h"
+#include "launcher/file_locations.h"
+#include "launcher/memory_module.h"
 #include "app/single_instance.h"
 #include "resources/store.h"
 
@@ -28,7 +28,7 @@ std::string tempDir() {
 
 void BM_FileLocationsPortable(benchmark::State& state) {
     const std::string dir = tempDir();
-    for (auto _ : state) benchmark::DoNotOptimize(app::findFileLocations(dir));
+    for (auto _ : state) benchmark::DoNotOptimize(launcher::findFileLocations(dir));
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_FileLocationsPortable);
@@ -36,13 +36,13 @@ BENCHMARK(BM_FileLocationsPortable);
 // /proc cannot be written by anyone: the installed case, with its look-ups of the
 // configuration folder and the private library.
 void BM_FileLocationsInstalled(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(app::findFileLocations("/proc/self"));
+    for (auto _ : state) benchmark::DoNotOptimize(launcher::findFileLocations("/proc/self"));
 }
 BENCHMARK(BM_FileLocationsInstalled);
 
 void BM_CommandLineWithoutOptions(benchmark::State& state) {
     const char* argv[] = {"soundboard", nullptr};
-    for (auto _ : state) benchmark::DoNotOptimize(app::parseCommandLine(1, argv));
+    for (auto _ : state) benchmark::DoNotOptimize(launcher::parseCommandLine(1, argv));
 }
 BENCHMARK(BM_CommandLineWithoutOptions);
 
@@ -61,7 +61,7 @@ BENCHMARK(BM_SingleInstanceFirstCopy);
 void BM_AudioModuleInMemory(benchmark::State& state) {
     const resources::Bytes image = resources::audioLibraryImage().content();
     for (auto _ : state) {
-        const std::string path = app::audioModuleInMemory(image);
+        const std::string path = launcher::audioModuleInMemory(image);
         benchmark::DoNotOptimize(path);
         close(std::atoi(path.c_str() + path.rfind('/') + 1));
     }
@@ -73,7 +73,7 @@ void BM_WindowImageInMemory(benchmark::State& state) {
     std::ifstream file(SB_WINDOW_IMAGE_FILE, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
     for (auto _ : state) {
-        const std::string path = app::moduleInMemory("soundboard-window", bytes);
+        const std::string path = launcher::moduleInMemory("soundboard-window", bytes);
         benchmark::DoNotOptimize(path);
         close(std::atoi(path.c_str() + path.rfind('/') + 1));
     }

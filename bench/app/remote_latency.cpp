@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/control_client.h"
+#include "launcher/control_client.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/x11_client.h"
 #include "ui/clip_buttons.h"
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     measure(
         watch, runs,
         [&] {
-            fd = app::connectToSocket(socket);
+            fd = launcher::connectToSocket(socket);
             if (fd >= 0) (void)!write(fd, "play 3\n", 7);
         },
         [&] {

@@ -32,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/control_client.h"
+#include "launcher/control_client.h"
 #include "bench/audiolib/source_watch.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/x11_client.h"
@@ -190,7 +190,7 @@ bool arrival(testsupport::X11Client& x, int presses) {
         if (key) {
             XTestFakeKeyEvent(display, f9, True, CurrentTime);
             XFlush(display);
-        } else if ((fd = app::connectToSocket(socket)) >= 0) {
+        } else if ((fd = launcher::connectToSocket(socket)) >= 0) {
             (void)!write(fd, "play 54\n", 8);
         }
         while (monitor.arrivedNs() == 0 && bench::steadyNs() - begun < 1'000'000'000ULL)

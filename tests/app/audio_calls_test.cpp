@@ -49,7 +49,7 @@ class Session : public testing::Environment {
         setenv("SB_BASS_LOG", g_log.c_str(), 1);
         setenv("SB_BASS_DEVICES", "Default", 1);
         // Lives for the whole run, as the program's does: hotkey threads may still use it.
-        g_program = new app::Program(app::portableFileLocations(run_.path));
+        g_program = new app::Program(launcher::portableFileLocations(run_.path));
     }
 
   private:

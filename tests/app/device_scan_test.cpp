@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/device_list.h"
-#include "app/file_locations.h"
+#include "launcher/file_locations.h"
 #include "app/program.h"
 #include "audio/bass_binding.h"
 #include "resources/store.h"
@@ -53,7 +53,7 @@ void fillBothWays(const fs::path& run) {
     fs::create_symlink(testsupport::recordingLibraryFile(), run / ".bass.so");
     setenv("SB_BASS_DEVICES", "Default;扬声器 (Speakers);;Headset", 1);
     setenv("SB_BASS_LOG", (run / "calls.log").c_str(), 1);
-    app::Program program(app::portableFileLocations(run.string()));
+    app::Program program(launcher::portableFileLocations(run.string()));
     if (program.deviceScan().started()) std::exit(2);
     program.startDeviceScan();
     if (!program.deviceScan().started()) std::exit(3);
@@ -77,7 +77,7 @@ TEST_F(DeviceScanTest, FillsTheListAsTheGuiThreadWould) {
 
 // A first start: the worker writes the program's own module beside it, then loads that one.
 void firstStart(const fs::path& run) {
-    const app::FileLocations files = app::portableFileLocations(run.string());
+    const launcher::FileLocations files = launcher::portableFileLocations(run.string());
     app::Program program(files);
     program.startDeviceScan();
     program.deviceScan().takeDeviceNames(program.audioLibrary());
@@ -105,7 +105,7 @@ void handOverReport(app::DeviceScan& scan, const std::string& title) {
 }
 
 void scanWithModule(const std::string& module) {
-    app::FileLocations files;
+    launcher::FileLocations files;
     files.runDirectory = fs::path(module).parent_path().string();
     files.portable = false;  // nothing written: the bad module stays as it is
     files.moduleFile = module;

@@ -48,7 +48,7 @@ TEST_F(HotkeyThreads, FireWhileTheGuiPlaysAndStops) {
     fs::create_symlink(testsupport::recordingLibraryFile(), temporary.file(".bass.so"));
     // Never destroyed: detached hotkey threads may still be playing when the test ends. No
     // keyboard: the actions are started below, as a press would start them.
-    auto* program = new app::Program(app::portableFileLocations(temporary.path),
+    auto* program = new app::Program(launcher::portableFileLocations(temporary.path),
                                      std::make_unique<hotkeys::NoKeyStateSource>());
     ui::MainWindow window;
     app::setUpMainWindow(window, *program);

@@ -93,5 +93,5 @@ TEST(RemoteNumbers, OnlyPlainNumbersInRange) {
         {"4294967350", 1, 90, {}}, {"٣", 1, 90, {}},  {"0", 0, 5, 0},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(app::parseBoundedNumber(row.text, row.low, row.high), row.value) << row.text;
+        EXPECT_EQ(launcher::parseBoundedNumber(row.text, row.low, row.high), row.value) << row.text;
 }

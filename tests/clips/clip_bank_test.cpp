@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/command_line.h"
-#include "app/remote_request.h"
+#include "launcher/command_line.h"
+#include "launcher/remote_request.h"
 #include "resources/store.h"
 #include "tests/clips/clip_catalogue.h"
 #include "tests/support/shell.h"
@@ -59,8 +59,8 @@ TEST(ClipBank, TheStorePlaysEachButtonsBlock) {
 }
 
 TEST(ClipBank, TheLaunchersTextsFollowTheCount) {
-    EXPECT_EQ(app::kRemoteButtonCount, kClipCount);
-    const std::string help = app::helpText(app::portableFileLocations("/run"));
+    EXPECT_EQ(launcher::kRemoteButtonCount, kClipCount);
+    const std::string help = launcher::helpText(launcher::portableFileLocations("/run"));
     const std::string range = "(1-" + std::to_string(kClipCount) + ")";
     EXPECT_NE(help.find("      --play N         the running copy plays clip button N " + range +
                         ", as a click on it\n"),
@@ -80,13 +80,13 @@ TEST(ClipBank, TheLaunchersTextsFollowTheCount) {
     const char* justOver[] = {"soundboard", "--play", nullptr};
     const std::string over = std::to_string(kClipCount + 1);
     justOver[2] = over.c_str();
-    const app::RemoteRequest refused = app::remoteRequestOf(app::parseCommandLine(3, justOver));
+    const launcher::RemoteRequest refused = launcher::remoteRequestOf(launcher::parseCommandLine(3, justOver));
     EXPECT_EQ(refused.error, "--play takes a number from 1 to " + std::to_string(kClipCount) +
                                  ", not '" + over + "'");
     const char* last[] = {"soundboard", "--play", nullptr};
     const std::string lastButton = std::to_string(kClipCount);
     last[2] = lastButton.c_str();
-    EXPECT_EQ(app::remoteRequestOf(app::parseCommandLine(3, last)).line, "play " + lastButton);
+    EXPECT_EQ(launcher::remoteRequestOf(launcher::parseCommandLine(3, last)).line, "play " + lastButton);
 }
 
 // The generator (resources/clip_bank.cmake) as a script, on a catalogue written here.

@@ -35,7 +35,7 @@ grep -Eq "Breakpoint 1, (0x[0-9a-f]+ in )?app::setUpMainWindow ?\(.*\)$at$(file 
 # The frames of the library's start-up and of the launcher that called it.
 grep -Eq "^#1 .* app::runWindow ?\(.*\)$at$(file entry)" <<<"$out" ||
     fail "no frame of the window library's start-up"
-grep -Eq "^#[0-9]+ .* app::runWindowLibrary ?\(.*\)$at$(file window_library)" <<<"$out" ||
+grep -Eq "^#[0-9]+ .* launcher::runWindowLibrary ?\(.*\)$at$(file window_library)" <<<"$out" ||
     fail "no frame of the launcher"
 # The library as gdb read it: the in-memory file under the program's own id ("Yes (*)": read
 # without debug information).

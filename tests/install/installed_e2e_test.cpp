@@ -17,7 +17,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/window_library.h"
+#include "launcher/window_library.h"
 #include "resources/store.h"
 #include "tests/install/installed_tree.h"
 #include "tests/install/process.h"
@@ -212,7 +212,7 @@ TEST_F(Installed, AloneInAFolderItCannotWriteLoadsBothLibrariesFromMemory) {
     const std::string before = treeListing(bare.path);
     start(bare.path + "/bin/soundboard");
     EXPECT_NE(maps().find("/memfd:soundboard-audio-library"), std::string::npos) << maps();
-    EXPECT_NE(maps().find(std::string("/memfd:") + app::kWindowImageName), std::string::npos)
+    EXPECT_NE(maps().find(std::string("/memfd:") + launcher::kWindowImageName), std::string::npos)
         << maps();
     expectClipOn(sinkA, sinkB, "the default sink");
     // No installed icons beside it: the window shows the tray icon picture.

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/window_library.h"
+#include "launcher/window_library.h"
 #include "resources/store.h"
 #include "tests/install/installed_tree.h"
 #include "tests/install/process.h"
@@ -83,10 +83,10 @@ TEST(OneFile, TheExecutableLinksTheRuntimeAloneAndTheWindowLibraryHoldsTheToolki
     // Its one exported function is the entry the launcher looks up.
     const std::string exported =
         shell("nm -D --defined-only '" + windowLibraryFile() + "' | awk '$2 == \"T\" {print $3}'");
-    EXPECT_EQ(exported, std::string(app::kWindowEntryName) + "\n");
+    EXPECT_EQ(exported, std::string(launcher::kWindowEntryName) + "\n");
     // The clips, pictures and audio module are the launcher's, not the library's.
     const std::string symbols = shell("nm '" + windowLibraryFile() + "' 2>&1");
-    ASSERT_NE(symbols.find(app::kWindowEntryName), std::string::npos) << "no symbol table";
+    ASSERT_NE(symbols.find(launcher::kWindowEntryName), std::string::npos) << "no symbol table";
     for (const char* blob : {"sb_clip_01", "sb_slide_4_1", "sb_audio_library_image"})
         EXPECT_EQ(symbols.find(blob), std::string::npos) << blob;
     const std::string launcherSymbols = shell("nm '" + buildDir() + "/soundboard' 2>&1");
@@ -126,7 +126,7 @@ TEST_F(CopiedAlone, StartsTheWindowAndKeepsItsModuleBesideItself) {
     const unsigned long window = x.findWindow("YY主持", 15000);
     ASSERT_NE(window, 0u) << process.err();
     const std::string mapped = maps();
-    EXPECT_NE(mapped.find(std::string("/memfd:") + app::kWindowImageName), std::string::npos)
+    EXPECT_NE(mapped.find(std::string("/memfd:") + launcher::kWindowImageName), std::string::npos)
         << mapped;
     EXPECT_NE(mapped.find("libQt6Widgets"), std::string::npos);
     // The audio module is written beside the program, byte for byte the embedded one.

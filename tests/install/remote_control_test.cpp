@@ -19,7 +19,7 @@
 #include <random>
 #include <thread>
 
-#include "app/control_client.h"
+#include "launcher/control_client.h"
 #include "tests/install/process.h"
 #include "tests/support/clip_checks.h"
 #include "tests/support/pcm_analysis.h"
@@ -199,7 +199,7 @@ TEST_F(RemoteControl, GarbageAndHangUpsLeaveItPlayingAndAnswering) {
             c = char(random());
             if (!lineEnds && c == '\n') c = 'x';
         }
-        const int fd = app::connectToSocket(socketPath());
+        const int fd = launcher::connectToSocket(socketPath());
         ASSERT_GE(fd, 0);
         for (size_t sent = 0; sent < garbage.size();) {
             const ssize_t n = send(fd, garbage.data() + sent, garbage.size() - sent, MSG_NOSIGNAL);
@@ -210,7 +210,7 @@ TEST_F(RemoteControl, GarbageAndHangUpsLeaveItPlayingAndAnswering) {
     }
     // Hang-ups in the middle of a request, with and without a word of it sent.
     for (const std::string& part : {std::string("pla"), std::string("\xff\xfe"), std::string()}) {
-        const int fd = app::connectToSocket(socketPath());
+        const int fd = launcher::connectToSocket(socketPath());
         ASSERT_GE(fd, 0);
         if (!part.empty()) send(fd, part.data(), part.size(), MSG_NOSIGNAL);
         close(fd);

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/control_client.h"
+#include "launcher/control_client.h"
 #include "tests/install/process.h"
 
 using app::SingleInstance;
@@ -52,7 +52,7 @@ auto whileServing(Fn client) {
 
 // Sends raw bytes (no line end added) and reads until the peer closes.
 std::string talk(const std::string& path, const std::string& bytes) {
-    const int fd = app::connectToSocket(path);
+    const int fd = launcher::connectToSocket(path);
     if (fd < 0) return "<no connection>";
     send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     std::string reply;
@@ -110,15 +110,15 @@ TEST_F(Instance, RequestsAreBoundedLines) {
         {"nonsense\n", "error unknown command\n"},
         {"\n", "error unknown command\n"},
         {"", "error empty request\n"},
-        {std::string(app::kMaxRequestBytes, 'x'), "error request too long\n"},
-        {"echo " + std::string(app::kMaxRequestBytes, 'x') + "\n", "error request too long\n"},
+        {std::string(launcher::kMaxRequestBytes, 'x'), "error request too long\n"},
+        {"echo " + std::string(launcher::kMaxRequestBytes, 'x') + "\n", "error request too long\n"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(whileServing([&] {
                       // Half-close so that a request without a line end is complete.
-                      const int fd = app::connectToSocket(first->socketPath());
+                      const int fd = launcher::connectToSocket(first->socketPath());
                       send(fd, row.sent.data(), row.sent.size(), MSG_NOSIGNAL);
-                      if (row.sent.size() < app::kMaxRequestBytes) shutdown(fd, SHUT_WR);
+                      if (row.sent.size() < launcher::kMaxRequestBytes) shutdown(fd, SHUT_WR);
                       std::string reply;
                       char buffer[512];
                       for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
@@ -133,7 +133,7 @@ TEST_F(Instance, RequestsAreBoundedLines) {
 }
 
 TEST_F(Instance, SilentPeerIsDroppedAndOthersAreStillServed) {
-    const int silent = app::connectToSocket(first->socketPath());
+    const int silent = launcher::connectToSocket(first->socketPath());
     ASSERT_GE(silent, 0);
     SingleInstance second(dir.path);
     EXPECT_EQ(whileServing([&] { return second.send("show", 2000); }), "ok");

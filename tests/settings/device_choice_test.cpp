@@ -80,7 +80,7 @@ TEST(DeviceChoiceChild, DISABLED_Run) {
     auto* list = new QComboBox(&window);
     list->setGeometry(10, 10, 208, 24);
     window.show();
-    app::Program program(app::portableFileLocations(runDir));
+    app::Program program(launcher::portableFileLocations(runDir));
     app::installDeviceSetting(list, reinterpret_cast<void*>(window.winId()), program);
 
     std::ofstream out(env("SB_CHILD_RESULT"));

@@ -24,7 +24,7 @@ TEST(RealDeviceList, DefaultThenBothSinks) {
     TempDir dir;
     const std::string module = dir.file(".bass.so");
     ASSERT_TRUE(app::writeAudioModule(module, resources::audioLibraryImage().content()));
-    app::Program program(app::portableFileLocations(dir.path));
+    app::Program program(launcher::portableFileLocations(dir.path));
 
     QComboBox list;
     app::chooseOutputDeviceAtStart(&list, nullptr, program);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/file_locations.h"
+#include "launcher/file_locations.h"
 
-namespace app {
+namespace launcher {
 
 struct CommandLineOption {
     const char* name;       // long form, without the dashes
@@ -47,4 +47,4 @@ std::string versionText();
 // when the program is to start.
 int answerCommandLine(const CommandLine& line, const FileLocations& files);
 
-}  // namespace app
+}  // namespace launcher

@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "launcher/command_line.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #define SB_VERSION "0"
 #endif
 
-namespace app {
+namespace launcher {
 
 namespace {
 
@@ -151,4 +151,4 @@ int answerCommandLine(const CommandLine& line, const FileLocations& files) {
     return -1;
 }
 
-}  // namespace app
+}  // namespace launcher

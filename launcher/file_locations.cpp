@@ -1,4 +1,4 @@
-#include "app/file_locations.h"
+#include "launcher/file_locations.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace app {
+namespace launcher {
 
 namespace {
 
@@ -76,4 +76,4 @@ base::Outcome makeSettingsDirectory(const FileLocations& locations) {
     return makeDirectory(dir);
 }
 
-}  // namespace app
+}  // namespace launcher

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-namespace app {
+namespace launcher {
 
 // Puts `image` into an anonymous in-memory file named `name` (memfd_create), sealed against
 // writes, and returns a path that dlopen loads it from: "/proc/<pid>/fd/N", with this process's
@@ -18,4 +18,4 @@ inline std::string audioModuleInMemory(std::span<const std::uint8_t> image) {
     return moduleInMemory("soundboard-audio-library", image);
 }
 
-}  // namespace app
+}  // namespace launcher

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace launcher {
 
 inline constexpr std::size_t kMaxRequestBytes = 256;
 
@@ -37,4 +37,4 @@ bool fillSocketAddress(const std::string& path, sockaddr_un& address);
 // Writes all of `data` to the socket `fd` (no SIGPIPE); false when it could not.
 bool sendAll(int fd, std::string_view data);
 
-}  // namespace app
+}  // namespace launcher

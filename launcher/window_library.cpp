@@ -1,17 +1,17 @@
-#include "app/window_library.h"
+#include "launcher/window_library.h"
 
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <string>
 
-#include "app/file_locations.h"
-#include "app/memory_module.h"
+#include "launcher/file_locations.h"
+#include "launcher/memory_module.h"
 
 // Defined in the generated window_image.S, in the executable only.
 extern "C" const resources::ResourceBlob sb_window_library_image;
 
-namespace app {
+namespace launcher {
 
 namespace {
 
@@ -43,4 +43,4 @@ int runWindowLibrary(int argc, char** argv) {
     return reinterpret_cast<WindowEntry>(entry)(argc, argv, &kResources);
 }
 
-}  // namespace app
+}  // namespace launcher

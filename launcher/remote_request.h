@@ -8,7 +8,7 @@
 
 #include "resources/clip_bank.h"
 
-namespace app {
+namespace launcher {
 
 struct CommandLine;
 
@@ -40,4 +40,4 @@ RemoteRequest remoteRequestOf(const CommandLine& line);
 int sendRemoteRequest(const std::string& request, const std::string& socketPath,
                       int timeoutMs = kRemoteTimeoutMs);
 
-}  // namespace app
+}  // namespace launcher

@@ -1,14 +1,14 @@
-#include "app/launch.h"
+#include "launcher/launch.h"
 
 #include <cstdio>
 
-#include "app/command_line.h"
-#include "app/control_client.h"
-#include "app/file_locations.h"
-#include "app/remote_request.h"
-#include "app/run_directory.h"
+#include "launcher/command_line.h"
+#include "launcher/control_client.h"
+#include "launcher/file_locations.h"
+#include "launcher/remote_request.h"
+#include "launcher/run_directory.h"
 
-namespace app {
+namespace launcher {
 
 int answerWithoutWindow(int argc, char** argv) {
     const FileLocations files = findFileLocations(executableDirectory());
@@ -24,4 +24,4 @@ int answerWithoutWindow(int argc, char** argv) {
     return -1;
 }
 
-}  // namespace app
+}  // namespace launcher

@@ -1,4 +1,4 @@
-#include "app/control_client.h"
+#include "launcher/control_client.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/file_locations.h"
+#include "launcher/file_locations.h"
 
-namespace app {
+namespace launcher {
 
 namespace {
 
@@ -107,4 +107,4 @@ int connectToSocket(const std::string& path) {
     return fd;
 }
 
-}  // namespace app
+}  // namespace launcher

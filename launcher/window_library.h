@@ -10,7 +10,7 @@
 
 #include "resources/store.h"
 
-namespace app {
+namespace launcher {
 
 // The resource store as the launcher holds it (resources/store.h), for the window library.
 struct WindowResources {
@@ -35,4 +35,4 @@ resources::Bytes windowLibraryImage();
 // one line on stderr gives the loader's reason, and the status is 1.
 int runWindowLibrary(int argc, char** argv);
 
-}  // namespace app
+}  // namespace launcher

@@ -1,4 +1,4 @@
-#include "app/remote_request.h"
+#include "launcher/remote_request.h"
 
 #include <sys/stat.h>
 
@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/command_line.h"
-#include "app/control_client.h"
-#include "app/file_locations.h"
+#include "launcher/command_line.h"
+#include "launcher/control_client.h"
+#include "launcher/file_locations.h"
 
-namespace app {
+namespace launcher {
 
 namespace {
 
@@ -112,4 +112,4 @@ int sendRemoteRequest(const std::string& request, const std::string& socketPath,
     return 1;
 }
 
-}  // namespace app
+}  // namespace launcher

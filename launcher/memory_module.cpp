@@ -1,4 +1,4 @@
-#include "app/memory_module.h"
+#include "launcher/memory_module.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace app {
+namespace launcher {
 
 std::string moduleInMemory(const char* name, std::span<const std::uint8_t> image) {
     const int fd = memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
@@ -31,4 +31,4 @@ std::string moduleInMemory(const char* name, std::span<const std::uint8_t> image
     return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
 }
 
-}  // namespace app
+}  // namespace launcher

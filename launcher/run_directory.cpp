@@ -1,10 +1,10 @@
-#include "app/run_directory.h"
+#include "launcher/run_directory.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 
-namespace app {
+namespace launcher {
 
 std::string executableDirectory() {
     std::error_code error;
@@ -22,4 +22,4 @@ std::string fixRunDirectory() {
     return directory;
 }
 
-}  // namespace app
+}  // namespace launcher

@@ -9,7 +9,7 @@
 
 #include "base/outcome.h"
 
-namespace app {
+namespace launcher {
 
 // The program's name: its folder under the user's configuration folder, its runtime files,
 // its menu entry and icon.
@@ -45,4 +45,4 @@ FileLocations portableFileLocations(const std::string& runDirectory);
 // 0700 as the XDG base directory rules ask. A failure, with its error, when it cannot be made.
 base::Outcome makeSettingsDirectory(const FileLocations& locations);
 
-}  // namespace app
+}  // namespace launcher

@@ -2,11 +2,11 @@
 
 #include <string>
 
-namespace app {
+namespace launcher {
 
 // The directory of the running executable (/proc/self/exe), without a trailing slash.
 std::string executableDirectory();
 // Fixes the run directory: the executable's directory, made the current directory; returns it.
 std::string fixRunDirectory();
 
-}  // namespace app
+}  // namespace launcher
