@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "launcher/file_locations.h"  // kModuleFileName
 #include "base/outcome.h"
+#include "launcher/file_locations.h"  // kModuleFileName
 #include "resources/store.h"
 
 namespace app {

@@ -5,11 +5,11 @@
 #include <QSlider>
 
 #include "app/device_setting.h"
-#include "launcher/file_locations.h"
 #include "app/program.h"
 #include "app/stop_key.h"
 #include "audio/clip_player.h"
 #include "hotkeys/function_keys.h"
+#include "launcher/file_locations.h"
 #include "ui/banner.h"
 #include "ui/main_window.h"
 #include "ui/skin.h"

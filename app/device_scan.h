@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/file_locations.h"
 #include "audio/bass_binding.h"
+#include "launcher/file_locations.h"
 
 namespace app {
 

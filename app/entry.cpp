@@ -9,18 +9,18 @@
 
 #include "app/audio_module.h"
 #include "app/desktop_identity.h"
-#include "launcher/file_locations.h"
-#include "launcher/launch.h"
 #include "app/logging.h"
-#include "launcher/memory_module.h"
 #include "app/program.h"
 #include "app/remote_control.h"
-#include "launcher/run_directory.h"
 #include "app/shortcut_notice.h"
 #include "app/single_instance.h"
 #include "app/window_setup.h"
 #include "hotkeys/hotkey_service.h"
 #include "hotkeys/source_choice.h"
+#include "launcher/file_locations.h"
+#include "launcher/launch.h"
+#include "launcher/memory_module.h"
+#include "launcher/run_directory.h"
 #include "ui/main_window.h"
 
 namespace app {
@@ -56,7 +56,8 @@ int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkey
     if (files.moduleFile.empty()) {
         // Installed: the embedded module, loaded from memory.
         files.moduleFile = launcher::audioModuleInMemory(resources::audioLibraryImage().content());
-        if (files.moduleFile.empty()) files.moduleFile = files.runDirectory + "/" + launcher::kModuleFileName;
+        if (files.moduleFile.empty())
+            files.moduleFile = files.runDirectory + "/" + launcher::kModuleFileName;
     }
 
     // X11 images through the socket, not shared memory: each shared-memory repaint of the banner

@@ -3,10 +3,10 @@
 // to each part that needs it. Nothing here is process-wide; a test builds its own.
 
 #include "app/device_scan.h"
-#include "launcher/file_locations.h"
 #include "audio/bass_binding.h"
 #include "audio/clip_player.h"
 #include "hotkeys/hotkey_service.h"
+#include "launcher/file_locations.h"
 
 namespace app {
 
@@ -16,7 +16,8 @@ class Program {
     // module path settled. `keys`: the key-state source the hotkeys poll, chosen at start
     // (chooseKeyStateSource); nullptr sees no key. A module that cannot be bound is shown in a
     // message box on the GUI thread (bind_failure.h).
-    explicit Program(launcher::FileLocations files, std::unique_ptr<hotkeys::KeyStateSource> keys = nullptr,
+    explicit Program(launcher::FileLocations files,
+                     std::unique_ptr<hotkeys::KeyStateSource> keys = nullptr,
                      hotkeys::HotkeyService::Options hotkeyOptions = {});
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

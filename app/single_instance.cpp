@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "launcher/file_locations.h"
 #include "app/logging.h"
+#include "launcher/file_locations.h"
 
 namespace app {
 
@@ -99,7 +99,8 @@ std::string SingleInstance::send(std::string_view request, int timeoutMs) const 
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        launcher::ControlReply reply = launcher::sendControlRequest(socketPath_, request, int(left.count()));
+        launcher::ControlReply reply =
+            launcher::sendControlRequest(socketPath_, request, int(left.count()));
         if (reply.connected || left.count() <= 0) return reply.line;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -13,10 +13,10 @@
 #include <iterator>
 #include <vector>
 
+#include "app/single_instance.h"
 #include "launcher/command_line.h"
 #include "launcher/file_locations.h"
 #include "launcher/memory_module.h"
-#include "app/single_instance.h"
 #include "resources/store.h"
 
 namespace {

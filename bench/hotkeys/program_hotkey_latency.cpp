@@ -32,8 +32,8 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/control_client.h"
 #include "bench/audiolib/source_watch.h"
+#include "launcher/control_client.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/x11_client.h"
 

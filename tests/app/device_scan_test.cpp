@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/device_list.h"
-#include "launcher/file_locations.h"
 #include "app/program.h"
 #include "audio/bass_binding.h"
+#include "launcher/file_locations.h"
 #include "resources/store.h"
 #include "tests/support/test_base.h"
 

@@ -80,13 +80,15 @@ TEST(ClipBank, TheLaunchersTextsFollowTheCount) {
     const char* justOver[] = {"soundboard", "--play", nullptr};
     const std::string over = std::to_string(kClipCount + 1);
     justOver[2] = over.c_str();
-    const launcher::RemoteRequest refused = launcher::remoteRequestOf(launcher::parseCommandLine(3, justOver));
+    const launcher::RemoteRequest refused =
+        launcher::remoteRequestOf(launcher::parseCommandLine(3, justOver));
     EXPECT_EQ(refused.error, "--play takes a number from 1 to " + std::to_string(kClipCount) +
                                  ", not '" + over + "'");
     const char* last[] = {"soundboard", "--play", nullptr};
     const std::string lastButton = std::to_string(kClipCount);
     last[2] = lastButton.c_str();
-    EXPECT_EQ(launcher::remoteRequestOf(launcher::parseCommandLine(3, last)).line, "play " + lastButton);
+    EXPECT_EQ(launcher::remoteRequestOf(launcher::parseCommandLine(3, last)).line,
+              "play " + lastButton);
 }
 
 // The generator (resources/clip_bank.cmake) as a script, on a catalogue written here.
