@@ -95,10 +95,6 @@ int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkey
     if (waylandWithoutDevices) showShortcutNotice(*window);
     // Requests of later starts and remote commands (and any that came while the window was
     // being made).
-    instance->addCommand("show", [window](std::string_view) {
-        bringToFront(*window);
-        return std::string("ok");
-    });
     addRemoteCommands(*instance, *window);
     instance->listen();
     const int status = application.exec();

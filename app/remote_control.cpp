@@ -4,6 +4,7 @@
 #include <QSlider>
 #include <string>
 
+#include "app/desktop_identity.h"
 #include "app/single_instance.h"
 #include "ui/clip_buttons.h"
 #include "ui/main_window.h"
@@ -37,6 +38,12 @@ void addRemoteCommands(SingleInstance& instance, ui::MainWindow& window) {
         if (!p) return "error volume takes a slider position from 1 to 50";
         // The slider's own position-changed handler sets the volume, as a drag would.
         w->controls().volumeSlider->setValue(*p);
+        return "ok";
+    });
+    // A later start of the program: the running window comes to the front.
+    instance.addCommand("show", [w](std::string_view argument) -> std::string {
+        if (!argument.empty()) return "error show takes no argument";
+        bringToFront(*w);
         return "ok";
     });
     instance.addCommand("toggle-window", [w](std::string_view argument) -> std::string {

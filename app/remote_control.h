@@ -23,8 +23,8 @@ namespace app {
 
 class SingleInstance;
 
-// The running copy: play, stop, volume and toggle-window in the command table, acting on
-// `window`'s controls.
+// The running copy: show (a later start), play, stop, volume and toggle-window in the command
+// table, acting on `window` and its controls.
 void addRemoteCommands(SingleInstance& instance, ui::MainWindow& window);
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "ui/links.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QStringList>
@@ -17,18 +18,32 @@ namespace {
 
 // Web page 1, then web page 2, whatever became of the first.
 void openWebPages(AddressOpener open) {
-    open(QString::fromUtf8(kWebPage1));
-    open(QString::fromUtf8(kWebPage2));
+    open({QString::fromUtf8(kWebPage1), QString::fromUtf8(kWebPage2)});
 }
 
 void openChatLink(MainWindow& window, AddressOpener open) {
-    open(window.controls().chatLink->text());
+    open({window.controls().chatLink->text()});
 }
 
 }  // namespace
 
-void openWithXdgOpen(const QString& address) {
-    QProcess::startDetached(QStringLiteral("xdg-open"), QStringList{address});
+void openWithXdgOpen(const QStringList& addresses) {
+    if (addresses.isEmpty()) return;
+    // Belongs to the application, not the window: closing the window does not cut a hand-over
+    // short.
+    auto* process = new QProcess(QCoreApplication::instance());
+    const QStringList rest = addresses.mid(1);
+    auto next = [process, rest] {
+        process->deleteLater();
+        openWithXdgOpen(rest);
+    };
+    QObject::connect(process, &QProcess::finished, process, next);
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [next](QProcess::ProcessError error) {
+                         // Not started at all: finished never comes.
+                         if (error == QProcess::FailedToStart) next();
+                     });
+    process->start(QStringLiteral("xdg-open"), QStringList{addresses.front()});
 }
 
 void installLinks(MainWindow& window, AddressOpener opener) {

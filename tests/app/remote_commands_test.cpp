@@ -60,7 +60,8 @@ TEST_F(RemoteCommands, EachReachesItsControl) {
     EXPECT_EQ(instance->answer("volume 1"), "ok");
     EXPECT_EQ(slider->value(), 1);
 
-    window.show();
+    EXPECT_EQ(instance->answer("show"), "ok");
+    EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(instance->answer("toggle-window"), "ok");
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(instance->answer("toggle-window"), "ok");
@@ -71,7 +72,8 @@ TEST_F(RemoteCommands, BadRequestsAreRefusedAndTouchNothing) {
     const char* rows[] = {
         "play",    "play 0",   "play 91",   "play x",    "play 5 6",         "play -1",
         "play 05", "play 3.0", "play  3",   "play 3 ",   "play 99999999999", "stop now",
-        "volume",  "volume 0", "volume 51", "volume 2x", "toggle-window 1",  "PLAY 3"};
+        "volume",  "volume 0", "volume 51", "volume 2x", "toggle-window 1",  "PLAY 3",
+        "show x",  "show 1"};
     for (const char* request : rows) {
         const std::string reply = instance->answer(request);
         EXPECT_EQ(reply.rfind("error ", 0), 0u) << request << " -> " << reply;

@@ -17,6 +17,7 @@
 
 #include "ui/deployment.h"
 #include "ui/main_window.h"
+#include "ui/owner_drawn_button.h"
 
 namespace {
 
@@ -29,9 +30,9 @@ QStringList& openedInOrder() {
     return addresses;
 }
 
-void recordAndOpen(const QString& address) {
-    openedInOrder().append(address);
-    ui::openWithXdgOpen(address);
+void recordAndOpen(const QStringList& addresses) {
+    openedInOrder().append(addresses);
+    ui::openWithXdgOpen(addresses);
 }
 
 class Links : public ::testing::Test {
@@ -41,9 +42,12 @@ class Links : public ::testing::Test {
         const QString standIn = bin.filePath("xdg-open");
         QFile script(standIn);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        // The argument count, then each argument ended by a NUL byte; one file per call.
+        // The argument count, then each argument ended by a NUL byte; one file per call. Page 1
+        // takes its time before it reaches the desktop, which is a line of the order file.
         script.write(
             "#!/bin/sh\n"
+            "case \"$1\" in https://portal.*) sleep 0.3;; esac\n"
+            "printf '%s\\n' \"$1\" >>\"$SB_XDG_OPEN_ORDER\"\n"
             "out=$(mktemp \"$SB_XDG_OPEN_CALLS/call.XXXXXX\")\n"
             "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } "
             ">\"$out\"\n");
@@ -52,6 +56,7 @@ class Links : public ::testing::Test {
         savedPath = qgetenv("PATH");
         qputenv("PATH", bin.path().toLocal8Bit() + ":" + savedPath);
         qputenv("SB_XDG_OPEN_CALLS", calls.path().toLocal8Bit());
+        qputenv("SB_XDG_OPEN_ORDER", bin.filePath("order").toLocal8Bit());
 
         openedInOrder().clear();
         window = std::make_unique<ui::MainWindow>();
@@ -124,6 +129,22 @@ TEST_F(Links, WebButtonsOpenPageOneThenPageTwo) {
             arguments.insert(call.front());
         }
         EXPECT_EQ(arguments, (std::set<QString>{page1, page2})) << name;
+    }
+}
+
+// Page 2 is handed to the desktop only after page 1, however long page 1 takes to get there.
+TEST_F(Links, WebPagesReachTheDesktopInOrder) {
+    for (int click = 0; click < 3; ++click) {
+        QFile::remove(bin.filePath("order"));
+        QDir(calls.path()).removeRecursively();
+        QDir().mkpath(calls.path());
+        window->controls().webPageButtons[0]->click();
+        ASSERT_EQ(waitForCalls(2).size(), 2u) << click;
+        QFile order(bin.filePath("order"));
+        ASSERT_TRUE(order.open(QIODevice::ReadOnly)) << click;
+        EXPECT_EQ(QString::fromUtf8(order.readAll()).split('\n', Qt::SkipEmptyParts),
+                  QStringList({QString::fromUtf8(ui::kWebPage1), QString::fromUtf8(ui::kWebPage2)}))
+            << click;
     }
 }
 

@@ -198,6 +198,16 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              "unexpected argument '6'"},
         Case{"VolumeTooHigh", {"--volume", "51"}, Where::Installed, {}, 2, "", "from 1 to 50"},
+        // --help and --version answer alone: with a remote command too, it is two at once.
+        Case{"VersionAndPlay",
+             {"--version", "--play", "3"},
+             Where::Installed,
+             {{"XDG_RUNTIME_DIR", "{home}"}},
+             2,
+             "",
+             "give --help or --version alone"},
+        Case{
+            "PlayAndHelp", {"--play=3", "-h"}, Where::WritableCopy, {}, 2, "", "Usage: soundboard"},
         Case{"PlayNotRunning",
              {"--play", "54"},
              Where::Installed,

@@ -21,6 +21,11 @@ echo "Depends: $depends"
 for lib in libc6 libqt6widgets6 libqt6gui6 libmpg123-0 libpng16-16 libjpeg62-turbo; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib (from dpkg-shlibdeps)"
 done
+# The fonts every caption is drawn in are needed, not merely recommended.
+for font in fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai; do
+    grep -q "$font" <<<"$depends" || fail "Depends lacks $font"
+    grep -q "$font" <<<"$(dpkg-deb -f "$deb" Recommends)" && fail "$font is only recommended"
+done
 [ "$(dpkg-deb -f "$deb" Section)" = sound ] || fail "Section"
 
 lintian_out=$(lintian --fail-on error --no-tag-display-limit "$deb" 2>&1)
@@ -53,8 +58,11 @@ grep -q "audio library: built in, loaded from memory" <<<"$help" ||
 grep -q "settings: /nonexistent/.config/soundboard/配置.ini" <<<"$help" || fail "settings: $help"
 desktop-file-validate "$root/usr/share/applications/org.soundboard.Soundboard.desktop" ||
     fail "desktop-file-validate"
-appstreamcli validate --no-net "$root/usr/share/metainfo/org.soundboard.Soundboard.metainfo.xml" \
-    >/dev/null || fail "appstreamcli validate"
+metainfo=$root/usr/share/metainfo/org.soundboard.Soundboard.metainfo.xml
+appstreamcli validate --no-net "$metainfo" >/dev/null || fail "appstreamcli validate"
+# A screenshot has to be fetched from its address when the metainfo is validated or shown: none
+# that points at a placeholder host.
+grep -q '<image>[^<]*\.example\.' "$metainfo" && fail "the metainfo's screenshot is a placeholder"
 
 [ "$failures" -eq 0 ] && echo "deb package: all checks passed"
 exit $((failures > 0))
