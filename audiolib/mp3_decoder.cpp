@@ -80,9 +80,18 @@ class MemoryMp3Decoder final : public Mp3Decoder {
         return got / frameBytes;
     }
 
+    // A fresh open of the same bytes. A seek back to the start is not one: with a VBRI or Xing
+    // index, the decoder's seek lands by that index and carries state of the pass before
+    // (seen: 5,760 frames after a rewind where the first pass gave 31,680), and its synthesis
+    // filter keeps its ring position, so samples round differently.
     bool rewind() override {
+        if (handle_) mpg123_delete(handle_);
+        handle_ = nullptr;
+        pos_ = 0;
         ended_ = false;
-        return mpg123_seek(handle_, 0, SEEK_SET) >= 0;
+        const int rate = rate_;
+        const int channels = channels_;
+        return start() && rate_ == rate && channels_ == channels;
     }
 
     long long lengthFrames() const override {

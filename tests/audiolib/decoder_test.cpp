@@ -1,7 +1,13 @@
 // Decoding from memory: every frame format and extra the program's clips use, and bad input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 #include "audiolib/mp3_decoder.h"
 #include "tests/audiolib/test_data.h"
@@ -90,6 +96,46 @@ TEST(Mp3Decoder, RewindPlaysTheSameSamplesAgain) {
     ASSERT_TRUE(decoder->rewind());
     auto second = decodeAll(*decoder);
     EXPECT_EQ(first, second);
+}
+
+std::vector<std::uint8_t> regressionInput(const std::string& name) {
+    const char* source = std::getenv("SB_SOURCE_DIR");
+    const std::string path =
+        std::string(source ? source : ".") + "/tests/fuzz/regressions/decoder/" + name;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("missing regression input " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every pass after a rewind is the first again, sample for sample: streams with a seek index
+// (VBRI) and a clip whose rounding used to differ after a rewind.
+TEST(Mp3Decoder, EveryPassAfterARewindIsTheFirstAgain) {
+    for (const char* name :
+         {"vbri_header_second_pass_gave_another_length",
+          "vbri_header_cut_second_pass_gave_another_length", "rewind_rounds_differently_11025hz"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> bytes = regressionInput(name);
+        auto decoder = Mp3Decoder::open(bytes.data(), bytes.size());
+        ASSERT_NE(decoder, nullptr);
+        const int rate = decoder->rate();
+        const int channels = decoder->channels();
+        // As a stream does when it is made: the length first.
+        const long long length = decoder->lengthFrames();
+        // Read in blocks of the size the fuzz harness used on them.
+        const std::size_t block = 1 + bytes[0] % 4 * 1024 + bytes[0] / 4;
+        const std::vector<float> first = decodeAll(*decoder, block);
+        ASSERT_FALSE(first.empty());
+        for (int pass = 2; pass <= 3; ++pass) {
+            ASSERT_TRUE(decoder->rewind()) << pass;
+            EXPECT_EQ(decoder->lengthFrames(), length) << pass;
+            EXPECT_EQ(decoder->rate(), rate);
+            EXPECT_EQ(decoder->channels(), channels);
+            const std::vector<float> again = decodeAll(*decoder, block);
+            ASSERT_EQ(again.size(), first.size()) << pass;
+            EXPECT_EQ(std::memcmp(again.data(), first.data(), first.size() * sizeof(float)), 0)
+                << pass;
+        }
+    }
 }
 
 std::vector<std::uint8_t> randomBytes(std::size_t n, unsigned seed) {

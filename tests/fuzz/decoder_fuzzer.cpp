@@ -3,11 +3,12 @@
 // bytes, the format must be one a stream can play, and every play after a rewind must give
 // the same sound.
 //
-// Only the number of frames is compared with the first pass: on some damaged streams libmpg123
-// (1.31) decodes the first frames of its first pass from bit-reservoir memory it has not yet
+// A rewind is a fresh open of the same bytes, so every pass must give as many frames as the
+// first. Only the number of frames is compared with the first pass: on some damaged streams
+// libmpg123 (1.31) decodes the first frames of a pass from bit-reservoir memory it has not yet
 // filled, so that pass depends on what the heap held before (ASan's malloc fill shows it as
-// loud garbage; regressions/decoder/damaged_stream_first_pass_reads_unfilled_reservoir). Every
-// later pass starts from the reservoir the end of the stream left and is the same.
+// loud garbage; regressions/decoder/damaged_stream_first_pass_reads_unfilled_reservoir). The
+// passes after it are compared sample for sample.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
