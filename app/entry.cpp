@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/audio_module.h"
 #include "app/desktop_identity.h"
+#include "app/display_check.h"
 #include "app/logging.h"
 #include "app/program.h"
 #include "app/remote_control.h"
@@ -52,6 +54,14 @@ int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkey
     if (instance->role() == SingleInstance::Role::Second) return showRunningCopy(*instance);
     if (instance->role() == SingleInstance::Role::Unknown) {
         qCWarning(lcApp, "no runtime folder to check for a running copy in");
+    }
+    // Without a display the toolkit would abort; say so in one line instead.
+    if (const std::optional<std::string> why = missingDisplay()) {
+        std::fprintf(stderr,
+                     "%s: the window needs a graphical session (X11 or Wayland): %s. Options "
+                     "and remote commands work without one.\n",
+                     launcher::kProgramName, why->c_str());
+        return 1;
     }
     if (files.moduleFile.empty()) {
         // Installed: the embedded module, loaded from memory.
