@@ -1,11 +1,13 @@
 #include "audio/settings_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <new>
+#include <string_view>
 
 #include "base/file_io.h"
 #include "base/gbk.h"
@@ -219,6 +221,27 @@ std::string withValue(std::string_view text, std::string_view section, std::stri
     return out;
 }
 
+// Removes what a save cut short by a kill left beside `target`: its temporary files,
+// ".<name>.XXXXXX" (base::writeFileAtomically), regular files of this user. Only one copy of
+// the program runs per user, so none of them is a save still under way.
+void removeLeftoverTemporaries(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash);
+    const std::string prefix =
+        "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+    DIR* folder = opendir(dir.c_str());
+    if (!folder) return;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
+        struct stat st {};
+        if (fstatat(dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) && st.st_uid == geteuid())
+            unlinkat(dirfd(folder), entry->d_name, 0);
+    }
+    closedir(folder);
+}
+
 }  // namespace
 
 std::string readProfileString(const std::string& path, std::string_view section,
@@ -247,6 +270,7 @@ base::Outcome writeProfileString(const std::string& path, std::string_view secti
     // A link stays a link: the file it points to is the one replaced, in its own folder.
     const std::string target = base::linkTarget(path);
     if (target.empty()) return base::Outcome::fromErrno();
+    removeLeftoverTemporaries(target);
     std::string text;
     struct stat st {};
     bool exists = false;

@@ -206,6 +206,20 @@ TEST(WriteProfileString, KeepsTheFileMode) {
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
+// A save cut short by a kill leaves its temporary file; the next save removes it, and only it.
+TEST(WriteProfileString, RemovesTheTemporaryFileOfASaveCutShort) {
+    TempDir dir;
+    const std::string path = dir.file("配置.ini");
+    writeFile(path, kNewFile);
+    writeFile(dir.file(".配置.ini.Ab3xYz"), "half a settings file");
+    writeFile(dir.file(".配置.ini.keep"), "not ours: another length");
+    writeFile(dir.file(".其他.ini.Ab3xYz"), "another file's");
+    std::filesystem::create_directory(dir.file(".配置.ini.Dir123"));
+    ASSERT_TRUE(audio::writeProfileString(path, kSection, kKey, "2"));
+    EXPECT_EQ(dir.listing(), ".其他.ini.Ab3xYz .配置.ini.Dir123 .配置.ini.keep 配置.ini");
+    EXPECT_EQ(audio::readProfileString(path, kSection, kKey), "2");
+}
+
 // ---- Faults: the old file always survives -------------------------------------------------
 
 namespace {
