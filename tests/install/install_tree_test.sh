@@ -42,7 +42,9 @@ grep -qx 'Exec=soundboard' "$desktop" || fail "Exec"
 metainfo=$prefix/share/metainfo/org.soundboard.Soundboard.metainfo.xml
 appstreamcli validate --no-net "$metainfo" >/dev/null 2>&1 ||
     fail "appstreamcli: $(appstreamcli validate --no-net "$metainfo" 2>&1)"
-grep -q '<screenshot type="default">' "$metainfo" || fail "no screenshot in the metainfo"
+# No screenshot until the project has a real address for one: a placeholder host fails the
+# validation of anything that fetches it.
+grep -q '<screenshot' "$metainfo" && fail "the metainfo has a screenshot without a real address"
 version=$("$prefix/bin/soundboard" --version | awk '{print $2}')
 grep -q "<release version=\"$version\"" "$metainfo" || fail "no release entry for $version"
 zcat "$prefix/share/doc/soundboard/changelog.Debian.gz" | head -1 | grep -q "($version-" ||
