@@ -55,10 +55,12 @@ function(sb_add_test name)
             "QT_QPA_PLATFORM=offscreen" "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent")
     if(SB_SANITIZE STREQUAL "thread")
         # Qt, glib and the other system libraries are not built with TSan; what that leaves out
-        # and why is in tests/tsan.supp. A test's own TSAN_OPTIONS (in ENV, which comes later)
-        # win over these.
+        # and why is in tests/tsan.supp. The links start xdg-open through QProcess, whose child
+        # of a threaded process only sets itself up and execs: TSan would stop it at its first
+        # step (die_after_fork). A test's own TSAN_OPTIONS (in ENV, which comes later) win over
+        # these.
         list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:\
-ignore_noninstrumented_modules=1:second_deadlock_stack=1")
+ignore_noninstrumented_modules=1:second_deadlock_stack=1:die_after_fork=0")
     endif()
     list(APPEND env ${T_ENV})
     set(fixtures "")
