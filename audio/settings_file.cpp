@@ -91,7 +91,9 @@ Line parseLine(const Scanner& scan, std::size_t begin) {
     line.begin = begin;
     std::size_t lf = text.find('\n', begin);
     if (lf == std::string_view::npos) {
-        line.contentEnd = line.end = text.size();
+        // A CR that ends the file ends its last line, as a CR before a LF does.
+        line.end = text.size();
+        line.contentEnd = line.end > begin && text[line.end - 1] == '\r' ? line.end - 1 : line.end;
     } else {
         line.end = lf + 1;
         line.contentEnd = lf > begin && text[lf - 1] == '\r' ? lf - 1 : lf;
@@ -192,6 +194,13 @@ std::string_view lineEndOf(std::string_view text) {
     return lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
 }
 
+// What the file's last line needs before a line is added after it: nothing after a LF, the LF
+// of a CRLF after a lone CR, else a whole line end.
+std::string lineEndAfter(std::string_view text, std::string_view eol) {
+    if (text.empty() || text.back() == '\n') return {};
+    return text.back() == '\r' ? "\n" : std::string(eol);
+}
+
 std::string withValue(std::string_view text, std::string_view section, std::string_view key,
                       std::string_view value) {
     DetectedEncoding e = detectEncoding(text, section, key);
@@ -211,12 +220,11 @@ std::string withValue(std::string_view text, std::string_view section, std::stri
     std::string keyLine = e.key + "=" + fileValue + std::string(eol);
     if (where.sectionFound) {
         const Line& after = where.lastInSection;
-        // The last line of a file may have no line end; it gets one before the new line.
-        if (after.contentEnd == after.end) keyLine.insert(0, eol);
+        if (after.end == text.size()) keyLine.insert(0, lineEndAfter(text, eol));
         out.insert(after.end, keyLine);
         return out;
     }
-    if (!out.empty() && out.back() != '\n') out += eol;
+    out += lineEndAfter(text, eol);
     out += "[" + e.section + "]" + std::string(eol) + keyLine;
     return out;
 }

@@ -213,12 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string now = readFile(path);
     g_case += "  file after:  \"" + shown(now) + "\"\n";
     if (audio::readProfileString(path, section, key) != value) fail("the value did not land");
-    // Known and open: when the file's last line ends in a lone CR, the reader keeps the CR as
-    // part of that line's value, and a write that adds a line after it makes the CR half of a
-    // CRLF, so that value loses its CR (tests/fuzz/known/settings). Until that is mended, such
-    // files skip this one check.
-    const bool loneCrAtEnd = !old.empty() && old.back() == '\r';
-    if (!(sameName(probeSection, section) && sameName(probeKey, key)) && !loneCrAtEnd &&
+    if (!(sameName(probeSection, section) && sameName(probeKey, key)) &&
         audio::readProfileString(path, probeSection, probeKey) != before)
         fail("another key changed");
 
