@@ -6,18 +6,6 @@
 
 namespace app {
 
-namespace {
-
-DeviceNames askForDeviceNames(audio::bass::Binding& library) {
-    DeviceNames names;
-    names.reserve(audio::kLastDevice);
-    for (int i = 1; i <= audio::kLastDevice; ++i)
-        names.push_back(audio::outputDeviceName(library, i));
-    return names;
-}
-
-}  // namespace
-
 struct DeviceScan::State {
     mutable std::mutex mutex;
     std::condition_variable changed;
@@ -53,7 +41,7 @@ void DeviceScan::start(const launcher::FileLocations& files, audio::bass::Bindin
                 qCInfo(lcSettings, "cannot write the audio module %s: %s",
                        library.modulePath().c_str(), written.message().c_str());
         }
-        DeviceNames names = askForDeviceNames(library);
+        DeviceNames names = audio::listOutputDevices(library);
         std::lock_guard lock(s->mutex);
         s->names = std::move(names);
         s->finished = true;
@@ -72,7 +60,7 @@ DeviceNames DeviceScan::takeDeviceNames(audio::bass::Binding& library) {
     std::unique_lock lock(s.mutex);
     if (!s.started || s.taken) {
         lock.unlock();
-        return askForDeviceNames(library);
+        return audio::listOutputDevices(library);
     }
     for (;;) {
         s.changed.wait(lock, [&s] { return s.finished || s.handedOver; });

@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "audio/bass_binding.h"
+#include "audio/device_choice.h"
 #include "launcher/file_locations.h"
 
 namespace app {
 
-// The names of devices 1..kLastDevice as the library gave them; nullopt where it had none.
-using DeviceNames = std::vector<std::optional<std::string>>;
+// Devices 1..kLastDevice as the library gave them; nullopt where it had none.
+using DeviceNames = audio::OutputDevices;
 
 class DeviceScan {
   public:

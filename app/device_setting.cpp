@@ -43,16 +43,17 @@ std::string saveFailureText(const std::string& path, int error) {
 }
 
 void installDeviceSetting(QComboBox* list, void* window, Program& program) {
-    chooseOutputDeviceAtStart(list, window, program);
     const QString normalTip = list->toolTip();
+    OutputDeviceList* devices = OutputDeviceList::attach(list, window, program);
     // activated: each completed user choice, the current item included; a selection made by
     // the program raises nothing.
-    QObject::connect(list, &QComboBox::activated, list, [list, window, &program, normalTip](int) {
+    QObject::connect(list, &QComboBox::activated, list, [list, devices, &program, normalTip](int) {
         const launcher::FileLocations& files = program.files();
         const base::Outcome folder = launcher::makeSettingsDirectory(files);
-        const base::Outcome saved = onDeviceChosen(list, window, program);
+        const base::Outcome saved = devices->choose();
         reportSave(list, normalTip, files.settingsFile, folder ? saved : folder);
     });
+    devices->startFollowing();
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 // to each part that needs it. Nothing here is process-wide; a test builds its own.
 
 #include "app/device_scan.h"
+#include "app/device_watch.h"
 #include "audio/bass_binding.h"
 #include "audio/clip_player.h"
 #include "hotkeys/hotkey_service.h"
@@ -26,6 +27,8 @@ class Program {
     audio::bass::Binding& audioLibrary() { return audioLibrary_; }
     audio::ClipPlayer& player() { return player_; }
     DeviceScan& deviceScan() { return deviceScan_; }
+    // Follows the device list while the window runs (started by the device list).
+    DeviceWatch& deviceWatch() { return deviceWatch_; }
     // F1-F12 and the stop key: the hotkey table, its poller and the key-state source.
     hotkeys::HotkeyService& hotkeys() { return hotkeys_; }
 
@@ -37,6 +40,7 @@ class Program {
     const launcher::FileLocations files_;
     DeviceScan deviceScan_;
     audio::bass::Binding audioLibrary_;
+    DeviceWatch deviceWatch_;  // after the library: its thread ends before the library goes
     audio::ClipPlayer player_;
     hotkeys::HotkeyService hotkeys_;
 };

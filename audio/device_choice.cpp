@@ -65,10 +65,18 @@ int parseDeviceNumber(std::string_view gbkText) {
     return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 
-std::optional<std::string> outputDeviceName(bass::Binding& library, int device) {
+std::optional<OutputDevice> outputDevice(bass::Binding& library, int device) {
     BASS_DEVICEINFO info{};
     if (!library.GetDeviceInfo(static_cast<DWORD>(device), &info)) return std::nullopt;
-    return std::string(info.name ? info.name : "");
+    return OutputDevice{info.name ? info.name : "", info.driver ? info.driver : "",
+                        (info.flags & BASS_DEVICE_INIT) != 0};
+}
+
+OutputDevices listOutputDevices(bass::Binding& library) {
+    OutputDevices devices;
+    devices.reserve(kLastDevice);
+    for (int i = 1; i <= kLastDevice; ++i) devices.push_back(outputDevice(library, i));
+    return devices;
 }
 
 std::optional<int> storedDeviceNumber(const std::string& runDirectory) {
@@ -78,16 +86,28 @@ std::optional<int> storedDeviceNumber(const std::string& runDirectory) {
     return parseDeviceNumber(stored);
 }
 
+std::optional<std::string> storedDeviceName(const std::string& runDirectory) {
+    const std::string stored = readProfileString(settingsFilePath(runDirectory), kSettingsSection,
+                                                 kDeviceNameKey, kValueBuffer);
+    if (stored.empty()) return std::nullopt;
+    return base::gbk::toUtf8(stored);
+}
+
 void openOutput(bass::Binding& library, int device, void* window) {
     library.Init(device, kFrequency, 0, window, nullptr);
 }
 
-base::Outcome switchOutput(bass::Binding& library, int device, void* window,
-                           const std::string& runDirectory) {
+base::Outcome switchOutput(bass::Binding& library, int device, const std::string& serverName,
+                           void* window, const std::string& runDirectory) {
     library.Free();
     openOutput(library, device, window);
-    return writeProfileString(settingsFilePath(runDirectory), kSettingsSection, kDeviceKey,
-                              std::to_string(device));
+    const std::string path = settingsFilePath(runDirectory);
+    base::Outcome saved =
+        writeProfileString(path, kSettingsSection, kDeviceKey, std::to_string(device));
+    // A name that GBK cannot spell is not stored: read back, it would name no device.
+    const std::string gbkName = base::gbk::fromUtf8(serverName);
+    if (!saved || serverName.empty() || base::gbk::toUtf8(gbkName) != serverName) return saved;
+    return writeProfileString(path, kSettingsSection, kDeviceNameKey, gbkName);
 }
 
 }  // namespace audio

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "audio/bass_binding.h"
 #include "base/outcome.h"
@@ -14,6 +15,9 @@ namespace audio {
 // Section and key of the stored device number, in GBK.
 inline constexpr std::string_view kSettingsSection = "\xC9\xE8\xD6\xC3";  // 设置
 inline constexpr std::string_view kDeviceKey = "\xCD\xA8\xB5\xC0";        // 通道
+// The server's name of the stored device, beside its number: numbers move when devices come
+// and go, names stay.
+inline constexpr std::string_view kDeviceNameKey = "\xCD\xA8\xB5\xC0\xC3\xFB";  // 通道名
 
 // run directory + "/配置.ini".
 std::string settingsFilePath(const std::string& runDirectory);
@@ -26,18 +30,37 @@ int parseDeviceNumber(std::string_view gbkText);
 // Devices are numbered from 1; the device loop asks for each of 1..kLastDevice.
 inline constexpr int kLastDevice = 128;
 
-// The name (UTF-8) of output device `device`, or nothing when the library has no such device.
-std::optional<std::string> outputDeviceName(bass::Binding& library, int device);
+// An output device as the library describes it.
+struct OutputDevice {
+    std::string name;        // shown to the user (UTF-8)
+    std::string serverName;  // the sound server's name for it (the library's driver field)
+    bool open = false;       // the output is initialised on it
+    bool operator==(const OutputDevice&) const = default;
+};
+
+// Devices 1..kLastDevice as the library gave them; nothing where it had none.
+using OutputDevices = std::vector<std::optional<OutputDevice>>;
+
+// Output device `device`, or nothing when the library has no such device.
+std::optional<OutputDevice> outputDevice(bass::Binding& library, int device);
+
+// The device loop: asks for each of 1..kLastDevice in order.
+OutputDevices listOutputDevices(bass::Binding& library);
 
 // The device number stored in the settings file; nothing when the value is empty or missing.
 std::optional<int> storedDeviceNumber(const std::string& runDirectory);
 
+// The server name stored beside the number (GBK in the file, UTF-8 here); nothing when there
+// is none.
+std::optional<std::string> storedDeviceName(const std::string& runDirectory);
+
 // Initialises audio output on `device` (-1: the default device); `window` goes to the library.
 void openOutput(bass::Binding& library, int device, void* window);
 
-// A user's choice: frees the output, opens it on `device` and stores the number. A failure,
-// with its error, when the number could not be stored.
-base::Outcome switchOutput(bass::Binding& library, int device, void* window,
-                           const std::string& runDirectory);
+// A user's choice: frees the output, opens it on `device` and stores the number, then the
+// device's server name when it has one. A failure, with its error, when either could not be
+// stored.
+base::Outcome switchOutput(bass::Binding& library, int device, const std::string& serverName,
+                           void* window, const std::string& runDirectory);
 
 }  // namespace audio

@@ -5,7 +5,9 @@
 namespace audiolib {
 namespace {
 constexpr auto kMaxAge = std::chrono::seconds(1);
-constexpr const char* kDriver = "pulseaudio";
+// Each device's driver field is the sound server's name for it, which stays when numbers move.
+constexpr const char* kDefaultDriver = "default";
+constexpr const char* kVirtualMicDriver = "zorvan_virtual_mic";  // the microphone's source
 std::atomic<std::uint64_t> g_enumerations{0};
 }  // namespace
 
@@ -22,15 +24,16 @@ void DeviceList::refresh(bool reached, const std::vector<SinkInfo>& sinks) {
     stamp_ = std::chrono::steady_clock::now();
     entries_.push_back(DeviceEntry{DeviceKind::NoSound, intern("No sound"), intern(""), {}});
     // "Default" is there even without a server: it plays once one turns up.
-    entries_.push_back(DeviceEntry{DeviceKind::Default, intern("Default"), intern(kDriver), {}});
+    entries_.push_back(
+        DeviceEntry{DeviceKind::Default, intern("Default"), intern(kDefaultDriver), {}});
     if (!reached) return;
     for (const SinkInfo& sink : sinks) {
         if (sink.name.empty() || sink.virtualMic) continue;
         entries_.push_back(
-            DeviceEntry{DeviceKind::Sink, intern(sink.description), intern(kDriver), sink.name});
+            DeviceEntry{DeviceKind::Sink, intern(sink.description), intern(sink.name), sink.name});
     }
-    entries_.push_back(
-        DeviceEntry{DeviceKind::VirtualMic, intern(kVirtualMicDeviceName), intern(kDriver), {}});
+    entries_.push_back(DeviceEntry{
+        DeviceKind::VirtualMic, intern(kVirtualMicDeviceName), intern(kVirtualMicDriver), {}});
 }
 
 bool DeviceList::stale() const {

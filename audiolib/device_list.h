@@ -1,8 +1,9 @@
 #pragma once
 // The numbered output devices: 0 "No sound", 1 "Default" (follows the server's default sink),
 // 2 and up each sink the server reports, in its order, named by its description, then the
-// virtual microphone for calls and streams. Devices of other kinds go after the last sink, so
-// the sinks' numbers stay as they are.
+// virtual microphone for calls and streams. Each device's driver text is the server's name for
+// it ("default", the sink's name, the virtual microphone's source name). Devices of other kinds go
+// after the last sink, so the sinks' numbers stay as they are.
 
 #include <chrono>
 #include <cstdint>

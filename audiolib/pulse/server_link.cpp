@@ -274,7 +274,8 @@ bool ServerLink::fetchSinks(std::vector<SinkInfo>& sinks, std::chrono::milliseco
         sink.name = info->name ? info->name : "";
         sink.description = info->description && *info->description ? info->description : sink.name;
         sink.rate = info->sample_spec.rate;
-        sink.virtualMic = isVirtualMicObject(info->proplist);
+        // By name as well: a server may not hand the module's properties on to its sink.
+        sink.virtualMic = isVirtualMicObject(info->proplist) || sink.name == kVirtualMicSinkName;
         request->sinks.push_back(std::move(sink));
     };
     auto request = ask(timeout, [&](pa_context* context, Request* r) {

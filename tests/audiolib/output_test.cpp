@@ -83,12 +83,13 @@ TEST_F(BassOutput, ListsTheServersSinksByDescriptionInOneEnumeration) {
     BASS_DEVICEINFO info{};
     std::uint64_t before = audiolib_internal_enumeration_count();
     std::vector<std::string> names;
+    std::vector<std::string> drivers;  // the server's names
     std::vector<DWORD> flags;
     for (DWORD i = 1; i <= 128; ++i) {
         if (!BASS_GetDeviceInfo(i, &info)) continue;
         names.push_back(info.name);
+        drivers.push_back(info.driver);
         flags.push_back(info.flags);
-        EXPECT_STREQ(info.driver, "pulseaudio");
     }
     EXPECT_EQ(audiolib_internal_enumeration_count() - before, 1u);
     ASSERT_GE(names.size(), 3u);
@@ -97,6 +98,11 @@ TEST_F(BassOutput, ListsTheServersSinksByDescriptionInOneEnumeration) {
     auto b = std::find(names.begin(), names.end(), "Test Sink B");
     ASSERT_NE(a, names.end());
     ASSERT_NE(b, names.end());
+    EXPECT_EQ(drivers.front(), "default");
+    EXPECT_EQ(drivers[size_t(a - names.begin())], "test_sink_a");
+    EXPECT_EQ(drivers[size_t(b - names.begin())], "test_sink_b");
+    EXPECT_EQ(names.back(), "虚拟麦克风");
+    EXPECT_EQ(drivers.back(), "zorvan_virtual_mic");
     for (DWORD f : flags) EXPECT_TRUE(f & BASS_DEVICE_ENABLED);
     EXPECT_TRUE(flags[0] & BASS_DEVICE_DEFAULT);
     EXPECT_FALSE(flags[size_t(b - names.begin())] & BASS_DEVICE_DEFAULT);

@@ -1,7 +1,11 @@
 // Recording audio library: every call is appended as one line to the file named by
 // SB_BASS_LOG, e.g. "BASS_ChannelPlay 3 1". Devices are scripted by SB_BASS_DEVICES, names
 // separated by ';' for devices 1, 2, …; an empty name is a missing device (default: one
-// device, "Default"). Stream handles count up from 1.
+// device, "Default"), or by the file SB_BASS_DEVICES_FILE, read again at each call; a device's
+// driver text (the server's name for it) is "id:" and its name. The device the library was
+// initialised on carries BASS_DEVICE_INIT, wherever it moves
+// (-1 is device 1).
+// Stream handles count up from 1.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +32,8 @@ DWORD g_nextHandle = 1;
 std::vector<std::string> g_devices;
 bool g_devicesRead = false;
 bool g_initialised = false;
+std::string g_initDevice;  // the name of the device initialised on
+std::vector<const char*> g_drivers;
 
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void log(const char* format, ...) {
@@ -46,18 +54,39 @@ void log(const char* format, ...) {
     close(fd);
 }
 
+// Text handed out stays valid for the life of the process, as the real library's does.
+const char* intern(const std::string& text) {
+    static std::set<std::string> texts;
+    return texts.insert(text).first->c_str();
+}
+
+void parseDevices(const std::string& all) {
+    g_devices.clear();
+    g_drivers.clear();
+    size_t start = 0;
+    while (start <= all.size() && !all.empty()) {
+        size_t end = all.find(';', start);
+        if (end == std::string::npos) end = all.size();
+        g_devices.push_back(all.substr(start, end - start));
+        g_drivers.push_back(intern("id:" + g_devices.back()));
+        start = end + 1;
+    }
+}
+
 const std::vector<std::string>& devices() {
-    if (!g_devicesRead) {
+    // SB_BASS_DEVICES_FILE: the list is read from that file at each call, so a test can plug
+    // devices in and out.
+    if (const char* file = std::getenv("SB_BASS_DEVICES_FILE")) {
+        static std::string last;
+        std::ifstream in(file, std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!g_devicesRead || all != last) parseDevices(all);
+        last = all;
+        g_devicesRead = true;
+    } else if (!g_devicesRead) {
         g_devicesRead = true;
         const char* names = std::getenv("SB_BASS_DEVICES");
-        std::string all = names ? names : "Default";
-        size_t start = 0;
-        while (start <= all.size() && !all.empty()) {
-            size_t end = all.find(';', start);
-            if (end == std::string::npos) end = all.size();
-            g_devices.push_back(all.substr(start, end - start));
-            start = end + 1;
-        }
+        parseDevices(names ? names : "Default");
     }
     return g_devices;
 }
@@ -76,6 +105,8 @@ API BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* c
     if (g_initialised) return 0;
     if (device != -1 && device != 0 && !deviceExists(device)) return 0;
     g_initialised = true;
+    const auto& list = devices();
+    g_initDevice = device == 0 || list.empty() ? "" : list[device == -1 ? 0 : device - 1];
     return 1;
 }
 
@@ -83,9 +114,10 @@ API BOOL BASS_GetDeviceInfo(DWORD device, BASS_DEVICEINFO* info) {
     std::lock_guard lock(g_mutex);
     log("BASS_GetDeviceInfo %u", device);
     if (!deviceExists(long(device))) return 0;
-    info->name = devices()[device - 1].c_str();
-    info->driver = "recording";
+    info->name = intern(devices()[device - 1]);
+    info->driver = g_drivers[device - 1];
     info->flags = BASS_DEVICE_ENABLED;
+    if (g_initialised && devices()[device - 1] == g_initDevice) info->flags |= BASS_DEVICE_INIT;
     return 1;
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "tests/support/program_runner.h"
 #include "tests/support/shell.h"
 #include "tests/support/sink_recorder.h"
+#include "tests/support/sound_server.h"
 #include "tests/support/tone_player.h"
 #include "tests/support/x11_client.h"
 #include "ui/clip_buttons.h"
@@ -39,11 +41,20 @@ constexpr int kComboLeft = 184, kComboTop = 354, kComboWidth = 208;
 constexpr int kItems = 4;
 constexpr int kItemDefault = 0, kItemSinkA = 1, kItemSinkB = 2, kItemVirtualMic = 3;
 
+// The program's audio log, which names the device list each time it changes.
+const std::map<std::string, std::string> kAudioLog = {
+    {"QT_LOGGING_RULES", "soundboard.audio=true"}};
+
 constexpr int kShortClip = 3;  // well under a second
 constexpr int kLongClip = 39;  // about 20 s
 
 std::string storedFile(const std::string& number) {
     return "[\xC9\xE8\xD6\xC3]\r\n\xCD\xA8\xB5\xC0=" + number + "\r\n";
+}
+
+// What a choice stores: the number and the device's server name (通道名).
+std::string chosenFile(const std::string& number, const std::string& serverName) {
+    return storedFile(number) + "\xCD\xA8\xB5\xC0\xC3\xFB=" + serverName + "\r\n";
 }
 
 bool sinkBExists() {
@@ -83,11 +94,21 @@ class DeviceChoiceE2E : public testing::Test {
         sinkA.stop();
         sinkB.stop();
         run.kill();
+        if (!testsupport::serverAnswers()) testsupport::startServer();
+        testsupport::unloadSink("test_sink_c");
         restoreSinkB();
     }
 
-    void startProgram() {
-        ASSERT_TRUE(run.start());
+    // Waits until the program has said `text` on stderr (its audio log).
+    bool waitForLog(const std::string& text, std::chrono::milliseconds timeout = 10s) {
+        for (auto end = std::chrono::steady_clock::now() + timeout;
+             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(50ms))
+            if (run.stderrText().find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    void startProgram(const std::map<std::string, std::string>& env = {}) {
+        ASSERT_TRUE(run.start(env));
         window = x.findWindow("YY主持", 15000);
         ASSERT_NE(window, 0u) << run.stderrText();
         ASSERT_TRUE(x.clientOrigin(window, originX, originY));
@@ -108,13 +129,13 @@ class DeviceChoiceE2E : public testing::Test {
 
     // A choice the way a user makes it: click the combo box, then the item in the dropped
     // list.
-    void chooseItem(int item) {
+    void chooseItem(int item, int items = kItems) {
         ASSERT_TRUE(x.chooseComboItem(originX + kComboLeft + kComboWidth / 2,
                                       originY + kComboTop + 7, originX + kComboLeft, kComboWidth,
-                                      item, kItems))
+                                      item, items))
             << "the list did not drop down";
         std::this_thread::sleep_for(200ms);
-        ASSERT_FALSE(x.listDropped(originX + kComboLeft, kComboWidth, kItems))
+        ASSERT_FALSE(x.listDropped(originX + kComboLeft, kComboWidth, items))
             << "the list is still open";
     }
 
@@ -134,6 +155,12 @@ class DeviceChoiceE2E : public testing::Test {
             }
         XDestroyImage(image);
         return pixels;
+    }
+
+    // Waits until `sink` has been silent for a while (the clip before has ended there).
+    static void waitQuiet(SinkRecorder& sink) {
+        for (int i = 0; i < 30; ++i)
+            if (testsupport::rms(recorded(sink, sink.size(), 100ms)) < kSilence) return;
     }
 
     // Clicks a short clip and tells where it was heard.
@@ -160,7 +187,7 @@ TEST_F(DeviceChoiceE2E, ChoosingSinkBMovesSoundThereAndIsKeptForTheNextStart) {
 
     chooseItem(kItemSinkB);
     expectClipOn(sinkB, sinkA, "sink B (chosen)");
-    EXPECT_EQ(readFile(settings), storedFile("3"));
+    EXPECT_EQ(readFile(settings), chosenFile("3", "test_sink_b"));
     const std::string sinkBFace = comboFace();
     EXPECT_NE(sinkBFace, defaultFace) << "the list still shows the first item";
 
@@ -168,7 +195,7 @@ TEST_F(DeviceChoiceE2E, ChoosingSinkBMovesSoundThereAndIsKeptForTheNextStart) {
     startProgram();
     expectClipOn(sinkB, sinkA, "sink B (after a restart)");
     EXPECT_TRUE(comboFace() == sinkBFace) << "the stored device's item is not selected";
-    EXPECT_EQ(readFile(settings), storedFile("3"));
+    EXPECT_EQ(readFile(settings), chosenFile("3", "test_sink_b"));
 }
 
 TEST_F(DeviceChoiceE2E, ReChoosingTheSelectedItemStopsTheClip) {
@@ -185,7 +212,7 @@ TEST_F(DeviceChoiceE2E, ReChoosingTheSelectedItemStopsTheClip) {
     ASSERT_FALSE(after.empty());
     // The long clip would still sound throughout had the choice not stopped it.
     EXPECT_LT(testsupport::rms({after.data() + kRate / 2, size_t(kRate / 2)}), kSilence);
-    EXPECT_EQ(readFile(run.path("配置.ini")), storedFile("3"));
+    EXPECT_EQ(readFile(run.path("配置.ini")), chosenFile("3", "test_sink_b"));
 }
 
 TEST_F(DeviceChoiceE2E, LosingTheSinkWhilePlayingCrashesNothing) {
@@ -207,8 +234,9 @@ TEST_F(DeviceChoiceE2E, LosingTheSinkWhilePlayingCrashesNothing) {
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(run.running()) << "the program ended: " << run.stderrText();
 
-    chooseItem(kItemSinkA);
-    EXPECT_EQ(readFile(run.path("配置.ini")), storedFile("2"));
+    // The list follows the server: Default, sink A and the virtual microphone.
+    chooseItem(kItemSinkA, kItems - 1);
+    EXPECT_EQ(readFile(run.path("配置.ini")), chosenFile("2", "test_sink_a"));
     const size_t mark = sinkA.size();
     clickClip(kShortClip);
     EXPECT_GT(testsupport::rms(recorded(sinkA, mark, 700ms)), kSound) << "no sound on sink A";
@@ -239,7 +267,7 @@ TEST_F(DeviceChoiceE2E, VirtualMicrophoneCarriesClipAndVoiceAndCleansUp) {
 
     startProgram();
     chooseItem(kItemVirtualMic);
-    EXPECT_EQ(readFile(settings), storedFile("4"));
+    EXPECT_EQ(readFile(settings), chosenFile("4", "zorvan_virtual_mic"));
     EXPECT_EQ(micSets(), 1u);
     SinkRecorder call(SinkRecorder::Source{"zorvan_virtual_mic"});
     ASSERT_TRUE(call.start()) << "no source Zorvan虚拟麦克风 to record";
@@ -279,7 +307,7 @@ TEST_F(DeviceChoiceE2E, VirtualMicrophoneCarriesClipAndVoiceAndCleansUp) {
     chooseItem(kItemVirtualMic);
     closeProgram();
     EXPECT_EQ(modules(), before) << "the modules outlived the program";
-    EXPECT_EQ(readFile(settings), storedFile("4"));
+    EXPECT_EQ(readFile(settings), chosenFile("4", "zorvan_virtual_mic"));
     startProgram();
     EXPECT_EQ(micSets(), 1u) << "not made again at start";
     clickClip(kLongClip);
@@ -290,6 +318,63 @@ TEST_F(DeviceChoiceE2E, VirtualMicrophoneCarriesClipAndVoiceAndCleansUp) {
     EXPECT_EQ(micSets(), 1u) << "one set after the crash";
     closeProgram();
     EXPECT_EQ(modules(), before);
+}
+
+// A sink plugged in while the program runs joins the list and can be chosen; unplugged, the
+// default device plays; plugged in again, the output goes back to it by itself. The program's
+// own mixing sink never joins the list.
+TEST_F(DeviceChoiceE2E, TheListFollowsSinksPluggedInAndOut) {
+    const std::string settings = run.path("配置.ini");
+    startProgram(kAudioLog);
+    testsupport::loadSink("test_sink_c", "Test Sink C");
+    ASSERT_TRUE(waitForLog("Test Sink C (test_sink_c)")) << run.stderrText();
+    {
+        SinkRecorder sinkC{"test_sink_c"};
+        ASSERT_TRUE(sinkC.start());
+        chooseItem(3, kItems + 1);  // Default, A, B, C, the virtual microphone
+        expectClipOn(sinkC, sinkA, "sink C (plugged in while the program ran)");
+        EXPECT_EQ(readFile(settings), chosenFile("4", "test_sink_c"));
+    }
+
+    testsupport::unloadSink("test_sink_c");
+    ASSERT_TRUE(waitForLog("device test_sink_c is gone")) << run.stderrText();
+    expectClipOn(sinkA, sinkB, "sink A (the default, while sink C is gone)");
+
+    testsupport::loadSink("test_sink_c", "Test Sink C");
+    SinkRecorder sinkC{"test_sink_c"};
+    ASSERT_TRUE(sinkC.start());
+    ASSERT_TRUE(waitForLog("output back on test_sink_c")) << run.stderrText();
+    waitQuiet(sinkA);
+    expectClipOn(sinkC, sinkA, "sink C (plugged in again)");
+    EXPECT_EQ(readFile(settings), chosenFile("4", "test_sink_c")) << "the file was rewritten";
+
+    // The virtual microphone's modules come and go; its mixing sink is not a device.
+    chooseItem(4, kItems + 1);
+    std::this_thread::sleep_for(2500ms);  // two rounds of the list following the server
+    EXPECT_TRUE(testsupport::sinkExists("zorvan_virtual_mic_mix"));
+    EXPECT_EQ(run.stderrText().find("(zorvan_virtual_mic_mix)"), std::string::npos)
+        << run.stderrText();
+}
+
+// Started before the sound server with a device stored: once the server comes, the list is
+// filled and the stored device plays, with no one touching the program.
+TEST_F(DeviceChoiceE2E, StartedBeforeTheServerItOpensTheStoredDeviceWhenTheServerComes) {
+    const std::string settings = run.path("配置.ini");
+    writeFile(settings, storedFile("3"));  // sink B, as an earlier run stored it
+    sinkA.stop();
+    sinkB.stop();
+    testsupport::killServer();
+    ASSERT_FALSE(testsupport::serverAnswers());
+    startProgram(kAudioLog);
+    ASSERT_TRUE(waitForLog("device list: Default (default)\n")) << run.stderrText();
+
+    ASSERT_TRUE(testsupport::startServer());
+    SinkRecorder a{"test_sink_a"}, b{"test_sink_b"};
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(waitForLog("stored device 3 is there now")) << run.stderrText();
+    expectClipOn(b, a, "sink B (stored; the server came after the program)");
+    EXPECT_EQ(readFile(settings), storedFile("3"));
 }
 
 TEST_F(DeviceChoiceE2E, OversizedSettingsFileIsNeitherReadNorReplaced) {

@@ -64,6 +64,8 @@ std::string G(const char* utf8) { return base::gbk::fromUtf8(utf8); }
 //   selected: <index>
 //   file after start: <unchanged|changed|none>
 //   <op>: <index>                  each operation and the selection after it
+//   f: items: …, selected <index>  the list after the devices changed
+//   tooltip: <text>                the list's tooltip at the end, when it has one
 TEST(DeviceChoiceChild, DISABLED_Run) {
     const std::string runDir = env("SB_CHILD_RUN_DIR");
     ASSERT_FALSE(runDir.empty());
@@ -83,12 +85,15 @@ TEST(DeviceChoiceChild, DISABLED_Run) {
     app::Program program(launcher::portableFileLocations(runDir));
     app::installDeviceSetting(list, reinterpret_cast<void*>(window.winId()), program);
 
+    const auto items = [list] {
+        std::string text = "items:";
+        for (int i = 0; i < list->count(); ++i)
+            text += (i ? ", " : " ") + std::to_string(list->itemData(i).toInt()) + ' ' +
+                    list->itemText(i).toStdString();
+        return text;
+    };
     std::ofstream out(env("SB_CHILD_RESULT"));
-    out << "items:";
-    for (int i = 0; i < list->count(); ++i)
-        out << (i ? ", " : " ") << list->itemData(i).toInt() << ' '
-            << list->itemText(i).toStdString();
-    out << "\nselected: " << list->currentIndex() << "\n";
+    out << items() << "\nselected: " << list->currentIndex() << "\n";
     const std::optional<std::string> after =
         exists(settings) ? std::optional(readFile(settings)) : std::nullopt;
     out << "file after start: "
@@ -97,13 +102,22 @@ TEST(DeviceChoiceChild, DISABLED_Run) {
                               : "changed")
         << "\n";
 
-    // u<k>: the user chooses item k; p<k>: the program selects item k.
+    // u<k>: the user chooses item k; p<k>: the program selects item k; f<devices>: the
+    // library's devices become these, and the list follows.
     for (const std::string& op : split(env("SB_CHILD_OPS"), ',')) {
+        if (op[0] == 'f') {
+            const std::string before = items();
+            std::ofstream(env("SB_BASS_DEVICES_FILE"), std::ios::trunc) << op.substr(1);
+            for (int i = 0; i < 500 && items() == before; ++i) QTest::qWait(10);
+            out << "f: " << items() << ", selected " << list->currentIndex() << "\n";
+            continue;
+        }
         int k = std::stoi(op.substr(1));
         if (op[0] == 'u') chooseLikeAUser(list, k);
         if (op[0] == 'p') list->setCurrentIndex(k);
         out << op << ": " << list->currentIndex() << "\n";
     }
+    if (!list->toolTip().isEmpty()) out << "tooltip: " << list->toolTip().toStdString() << "\n";
 }
 
 // ---- The cases ----------------------------------------------------------------------------
@@ -130,6 +144,15 @@ std::string storedFile(const std::string& gbkValue) {
     return "[\xC9\xE8\xD6\xC3]\r\n\xCD\xA8\xB5\xC0=" + gbkValue + "\r\n";
 }
 
+// A stored number and the device's server name beside it.
+std::string storedFile(const std::string& gbkValue, const std::string& serverName) {
+    return storedFile(gbkValue) + "\xCD\xA8\xB5\xC0\xC3\xFB=" + serverName + "\r\n";
+}
+
+const std::string kMissingNotice =
+    "tooltip: 找不到保存的设备，暂用默认设备 (saved device not found, playing on the default "
+    "device until it is back): ";
+
 struct ChildResult {
     int status = -1;
     std::string report;
@@ -144,7 +167,8 @@ ChildResult runChild(const TempDir& dir, const Case& c) {
         if (entry.rfind("SB_BASS_", 0) != 0 && entry.rfind("SB_CHILD_", 0) != 0)
             entries.push_back(entry);
     }
-    entries.push_back("SB_BASS_DEVICES=" + c.devices);
+    writeFile(dir.file("devices"), c.devices);
+    entries.push_back("SB_BASS_DEVICES_FILE=" + dir.file("devices"));
     entries.push_back("SB_BASS_LOG=" + dir.file("bass.log"));
     entries.push_back("SB_CHILD_RUN_DIR=" + dir.path);
     entries.push_back("SB_CHILD_RESULT=" + dir.file("result.txt"));
@@ -276,14 +300,14 @@ TEST(DeviceChoice, Cases) {
          "u2",
          kThreeItems + "selected: 0\nfile after start: none\nu2: 2\n",
          {kInitDefault, "BASS_Free", init(3)},
-         storedFile("3")},
+         storedFile("3", "id:Test Sink B")},
         {"re-choosing the selected item counts",
          kThree,
          storedFile("\xA3\xB2"),
          "u1,u1",
          kThreeItems + "selected: 1\nfile after start: unchanged\nu1: 1\nu1: 1\n",
          {init(2), "BASS_Free", init(2), "BASS_Free", init(2)},
-         storedFile("2")},
+         storedFile("2", "id:Test Sink A")},
         {"a selection by the program raises nothing",
          kThree,
          std::nullopt,
@@ -297,7 +321,72 @@ TEST(DeviceChoice, Cases) {
          "u1",
          kThreeItems + "selected: 0\nfile after start: unchanged\nu1: 1\n",
          {init(1), "BASS_Free", init(2)},
-         G("; 声音\n[其他]\nx=1\n[设置]\n通道 = 2\ny=2\n")},
+         G("; 声音\n[其他]\nx=1\n[设置]\n通道 = 2\ny=2\n通道名=id:Test Sink A\n")},
+        // The server's name beside the number: it finds the device wherever it now stands.
+        {"stored name of a device that moved",
+         kThree,
+         storedFile("2", "id:Test Sink B"),
+         "",
+         kThreeItems + "selected: 2\nfile after start: unchanged\n",
+         {init(3)},
+         storedFile("2", "id:Test Sink B")},
+        {"stored name of a missing device: the default device, said at the list",
+         kThree,
+         storedFile("3", "id:Headphones"),
+         "",
+         kThreeItems + "selected: 0\nfile after start: unchanged\n" + kMissingNotice +
+             "id:Headphones\n",
+         {kInitDefault},
+         storedFile("3", "id:Headphones")},
+        {"a choice after a missing device replaces the name and the notice",
+         kThree,
+         storedFile("3", "id:Headphones"),
+         "u2",
+         kThreeItems + "selected: 0\nfile after start: unchanged\nu2: 2\n",
+         {kInitDefault, "BASS_Free", init(3)},
+         storedFile("3", "id:Test Sink B")},
+        // The list follows the library's devices while the program runs.
+        {"a stored device plugged in later: the output goes there",
+         "Default;Test Sink A",
+         storedFile("3", "id:Test Sink B"),
+         "f" + kThree,
+         "items: 1 Default, 2 Test Sink A\nselected: 0\nfile after start: unchanged\nf: " +
+             kThreeItems.substr(0, kThreeItems.size() - 1) + ", selected 2\n",
+         {kInitDefault, "BASS_Free", init(3)},
+         storedFile("3", "id:Test Sink B")},
+        {"the chosen device unplugged: the default device until it is back",
+         kThree,
+         std::nullopt,
+         "u2,fDefault;Test Sink A,f" + kThree,
+         kThreeItems + "selected: 0\nfile after start: none\nu2: 2\n" +
+             "f: items: 1 Default, 2 Test Sink A, selected 0\nf: " +
+             kThreeItems.substr(0, kThreeItems.size() - 1) + ", selected 2\n",
+         {kInitDefault, "BASS_Free", init(3), "BASS_Free", kInitDefault, "BASS_Free", init(3)},
+         storedFile("3", "id:Test Sink B")},
+        {"a device plugged in before the open one: the choice stays, by name",
+         kThree,
+         storedFile("3", "id:Test Sink B"),
+         "fDefault;Test Sink C;Test Sink A;Test Sink B",
+         kThreeItems + "selected: 2\nfile after start: unchanged\n" +
+             "f: items: 1 Default, 2 Test Sink C, 3 Test Sink A, 4 Test Sink B, selected 3\n",
+         {init(3)},
+         storedFile("3", "id:Test Sink B")},
+        {"a stored number beyond a list without a server: opened once the list has it",
+         "Default",
+         storedFile("3"),
+         "f" + kThree,
+         "items: 1 Default\nselected: 0\nfile after start: unchanged\nf: " +
+             kThreeItems.substr(0, kThreeItems.size() - 1) + ", selected 2\n",
+         {init(3), "BASS_Free", init(3)},
+         storedFile("3")},
+        {"stored name without a server: the default device",
+         "",
+         storedFile("2", "id:Test Sink A"),
+         "",
+         "items:\nselected: -1\nfile after start: unchanged\n" + kMissingNotice +
+             "id:Test Sink A\n",
+         {kInitDefault},
+         storedFile("2", "id:Test Sink A")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,14 +400,18 @@ TEST(DeviceChoice, Cases) {
         ASSERT_GE(r.log.size(), 128u);
         for (int i = 0; i < 128; ++i)
             EXPECT_EQ(r.log[i], "BASS_GetDeviceInfo " + std::to_string(i + 1));
-        EXPECT_EQ(std::vector<std::string>(r.log.begin() + 128, r.log.end()), c.calls);
+        // Later device loops are the list following the server; the calls that act are these.
+        std::vector<std::string> calls;
+        for (auto line = r.log.begin() + 128; line != r.log.end(); ++line)
+            if (line->rfind("BASS_GetDeviceInfo ", 0) != 0) calls.push_back(*line);
+        EXPECT_EQ(calls, c.calls);
         if (c.fileAfter) {
             EXPECT_TRUE(exists(settings) && readFile(settings) == *c.fileAfter)
                 << "file holds: " << readFile(settings);
         } else {
             EXPECT_FALSE(exists(settings));
         }
-        EXPECT_EQ(dir.listing(),
-                  std::string(".bass.so bass.log result.txt") + (c.fileAfter ? " 配置.ini" : ""));
+        EXPECT_EQ(dir.listing(), std::string(".bass.so bass.log devices result.txt") +
+                                     (c.fileAfter ? " 配置.ini" : ""));
     }
 }
