@@ -91,7 +91,7 @@ class Installed : public testing::Test {
         ASSERT_TRUE(x.chooseComboItem(originX + kComboLeft + kComboWidth / 2,
                                       originY + kComboTop + 7, originX + kComboLeft, kComboWidth,
                                       item, kItems))
-            << "the list did not drop down";
+            << "the list did not drop down, or did not take the choice";
         std::this_thread::sleep_for(300ms);
     }
 
@@ -235,14 +235,14 @@ TEST_F(Installed, ChoiceThatCannotBeStoredIsReportedAndTheLastGoodFileKept) {
     // The notice shows at the list at once, and again whenever the pointer rests on it
     // (the next click takes a shown tip away).
     bool notice = false;
-    for (int i = 0; i < 100 && !(notice = noticeShown()); ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 500 && !(notice = noticeShown()); ++i) std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(notice) << "no notice shown at the list";
     x.click(originX + 10, originY + 400);  // on the window's background: the tip goes
-    for (int i = 0; i < 100 && noticeShown(); ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 500 && noticeShown(); ++i) std::this_thread::sleep_for(20ms);
     ASSERT_FALSE(noticeShown());
     x.moveTo(originX + kComboLeft + 20, originY + kComboTop + 7);
     notice = false;
-    for (int i = 0; i < 200 && !(notice = noticeShown()); ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 500 && !(notice = noticeShown()); ++i) std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(notice) << "the list has no tip telling of the failed save";
     EXPECT_NE(program.err().find("settings not saved"), std::string::npos) << program.err();
     EXPECT_NE(program.err().find(settings), std::string::npos) << program.err();

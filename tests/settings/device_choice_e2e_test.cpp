@@ -133,7 +133,7 @@ class DeviceChoiceE2E : public testing::Test {
         ASSERT_TRUE(x.chooseComboItem(originX + kComboLeft + kComboWidth / 2,
                                       originY + kComboTop + 7, originX + kComboLeft, kComboWidth,
                                       item, items))
-            << "the list did not drop down";
+            << "the list did not drop down, or did not take the choice";
         std::this_thread::sleep_for(200ms);
         ASSERT_FALSE(x.listDropped(originX + kComboLeft, kComboWidth, items))
             << "the list is still open";

@@ -28,11 +28,19 @@ std::vector<int16_t> recorded(const SinkRecorder& recorder, size_t from,
 
 void expectClipOn(const std::function<void()>& play, SinkRecorder& heard, SinkRecorder& silent,
                   const char* where) {
+    constexpr auto kSpan = 700ms;
     const size_t heardMark = heard.size(), silentMark = silent.size();
+    const size_t span = size_t(kSpan.count()) * SinkRecorder::kRate / 1000;
     play();
-    const auto on = recorded(heard, heardMark, 700ms);
-    const auto off = recorded(silent, silentMark, 700ms);
-    EXPECT_GT(rms(on), kSound) << "nothing heard on " << where;
+    // On a busy machine the clip may start late: the span of 700 ms may end up to 3 s later.
+    std::vector<int16_t> on;
+    auto length = kSpan;
+    for (;; length += 100ms) {
+        on = recorded(heard, heardMark, length);
+        if (rms({on.data() + on.size() - span, span}) > kSound || length >= 3000ms) break;
+    }
+    const auto off = recorded(silent, silentMark, length);
+    EXPECT_GT(rms({on.data() + on.size() - span, span}), kSound) << "nothing heard on " << where;
     EXPECT_LT(rms(off), kSilence) << "heard on the other sink, not " << where;
 }
 

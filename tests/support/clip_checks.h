@@ -21,8 +21,9 @@ inline constexpr double kSound = 0.01;
 std::vector<int16_t> recorded(const SinkRecorder& recorder, size_t from,
                               std::chrono::milliseconds length);
 
-// Plays a clip by `play` and checks over the next 700 ms that it sounds on `heard` and not on
-// `silent`; `where` names the heard sink in the messages.
+// Plays a clip by `play` and checks that it sounds on `heard` (over 700 ms, which may begin up
+// to a few seconds later on a busy machine) and not on `silent` meanwhile; `where` names the
+// heard sink in the messages.
 void expectClipOn(const std::function<void()>& play, SinkRecorder& heard, SinkRecorder& silent,
                   const char* where);
 

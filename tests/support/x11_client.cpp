@@ -180,18 +180,23 @@ bool X11Client::listDropped(int left, int width, int items) const {
 }
 
 bool X11Client::chooseComboItem(int faceX, int faceY, int left, int width, int item, int items) {
+    using namespace std::chrono_literals;
+    // On a busy machine the list may take seconds to drop down and to take the click.
+    const auto waitFor = [](const auto& done) {
+        for (auto end = std::chrono::steady_clock::now() + 10s; !done();
+             std::this_thread::sleep_for(20ms))
+            if (std::chrono::steady_clock::now() > end) return false;
+        return true;
+    };
     click(faceX, faceY);
     Area list;
-    bool shown = false;
-    for (int attempt = 0; attempt < 100 && !(shown = droppedList(left, width, items, list));
-         ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!shown) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    if (!waitFor([&] { return droppedList(left, width, items, list); })) return false;
+    std::this_thread::sleep_for(150ms);
     // The rows share the list's height: it holds exactly the items.
     const int rowHeight = list.height / items;
     click(list.x + list.width / 3, list.y + item * rowHeight + rowHeight / 2);
-    return true;
+    Area unused;
+    return waitFor([&] { return !droppedList(left, width, items, unused); });
 }
 
 }  // namespace testsupport

@@ -40,7 +40,8 @@ class X11Client {
     // wide as the box (root coordinates `left`, `width`) and `items` rows of 8 px high.
     bool listDropped(int left, int width, int items) const;
     // Chooses row `item` of a combo box's `items` rows as a user does: a click on its face at
-    // (faceX, faceY), then on the row in the dropped list. False if the list never dropped.
+    // (faceX, faceY), then on the row in the dropped list. False if the list never dropped or
+    // did not close after the click.
     bool chooseComboItem(int faceX, int faceY, int left, int width, int item, int items);
 
     // Sends WM_DELETE_WINDOW, as a window manager does for the close button.
