@@ -235,7 +235,7 @@ void SingleInstance::logRefusal(std::string_view why) {
     }
     entry->second.last = now;
     if (entry->second.leftOut > 0) {
-        qCWarning(lcApp, "control request dropped: %s (%ld more left out of the log)",
+        qCWarning(lcApp, "control request dropped: %s (and %ld more left out of the log)",
                   entry->first.c_str(), entry->second.leftOut);
     } else {
         qCWarning(lcApp, "control request dropped: %s", entry->first.c_str());
@@ -257,7 +257,7 @@ void SingleInstance::logLeftOut() {
             }
             continue;
         }
-        qCWarning(lcApp, "control request dropped: %s (%ld more left out of the log)", why.c_str(),
+        qCWarning(lcApp, "control requests dropped: %s: %ld left out of the log", why.c_str(),
                   refusals.leftOut);
         refusals.last = now;
         refusals.leftOut = 0;
