@@ -9,8 +9,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "launcher/runtime_folder.h"
-
 namespace launcher {
 
 bool fillSocketAddress(const std::string& path, sockaddr_un& address) {
@@ -29,10 +27,6 @@ bool sendAll(int fd, std::string_view data) {
         data.remove_prefix(std::size_t(n));
     }
     return true;
-}
-
-std::string controlSocketPath(const std::string& directory) {
-    return runtimeFolderIn(directory).socketFile;
 }
 
 ControlReply sendControlRequest(const std::string& socketPath, std::string_view request,

@@ -1,7 +1,7 @@
 #pragma once
 // The sending end of the control socket (single_instance.h has the protocol and the listening
-// end): where the socket is, and one request to whatever copy listens there. No toolkit, so
-// that a remote command is sent without loading one.
+// end): one request to whatever copy listens on the socket (runtime_folder.h says where). No
+// toolkit, so that a remote command is sent without loading one.
 
 #include <sys/un.h>
 
@@ -12,9 +12,6 @@
 namespace launcher {
 
 inline constexpr std::size_t kMaxRequestBytes = 256;
-
-// The control socket in `directory` (runtime_folder.h decides which folder).
-std::string controlSocketPath(const std::string& directory);
 
 // One request to whatever copy listens on `socketPath`, without taking the lock, so that a
 // copy starting at the same moment is never mistaken for a second one. Nothing is sent to a
