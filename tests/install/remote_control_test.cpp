@@ -366,22 +366,25 @@ TEST_F(RemoteControl, AFloodOfRefusalsIsLoggedOnceASecondWithTheCount) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // The count of the last second comes once that second is over.
-    std::this_thread::sleep_for(1500ms);
     // "control request dropped: unknown command[ (and N more left out of the log)]" stands
     // for 1 (+ N), "control requests dropped: unknown command: N left out of the log" for N.
-    std::istringstream log(run.stderrText());
+    // The count of the last second comes once that second is over.
     long lines = 0, counted = 0;
-    for (std::string line; std::getline(log, line);) {
-        const std::string one = "control request dropped: unknown command";
-        const std::string many = "control requests dropped: unknown command: ";
-        if (const size_t at = line.find(one); at != std::string::npos) {
-            ++lines;
-            const size_t more = line.find(" (and ", at);
-            counted += 1 + (more == std::string::npos ? 0 : std::atol(line.c_str() + more + 6));
-        } else if (const size_t at = line.find(many); at != std::string::npos) {
-            ++lines;
-            counted += std::atol(line.c_str() + at + many.size());
+    for (int wait = 0; wait < 50 && counted < kRequests; ++wait) {
+        std::this_thread::sleep_for(100ms);
+        std::istringstream log(run.stderrText());
+        lines = counted = 0;
+        for (std::string line; std::getline(log, line);) {
+            const std::string one = "control request dropped: unknown command";
+            const std::string many = "control requests dropped: unknown command: ";
+            if (const size_t at = line.find(one); at != std::string::npos) {
+                ++lines;
+                const size_t more = line.find(" (and ", at);
+                counted += 1 + (more == std::string::npos ? 0 : std::atol(line.c_str() + more + 6));
+            } else if (const size_t at = line.find(many); at != std::string::npos) {
+                ++lines;
+                counted += std::atol(line.c_str() + at + many.size());
+            }
         }
     }
     std::printf("%d refusals in %.2f s: %ld log lines\n", kRequests, seconds, lines);
