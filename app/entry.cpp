@@ -52,9 +52,14 @@ int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkey
     launcher::FileLocations files = launcher::findFileLocations(launcher::executableDirectory());
     auto instance = std::make_unique<SingleInstance>();
     if (instance->role() == SingleInstance::Role::Second) return showRunningCopy(*instance);
-    if (instance->role() == SingleInstance::Role::Unknown) {
-        qCWarning(lcApp, "no runtime folder to check for a running copy in");
+    if (instance->role() == SingleInstance::Role::Refused) {
+        // Without the lock and the socket a second copy could run beside this one.
+        std::fprintf(stderr, "%s: %s\n", launcher::kProgramName, instance->problem().c_str());
+        return 1;
     }
+    if (!instance->passedOver().empty())
+        qCWarning(lcApp, "%s; using %s", instance->passedOver().c_str(),
+                  instance->socketPath().c_str());
     // Without a display the toolkit would abort; say so in one line instead.
     if (const std::optional<std::string> why = missingDisplay()) {
         std::fprintf(stderr,

@@ -2,30 +2,14 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 
-#include "launcher/file_locations.h"
-
 namespace launcher {
-
-namespace {
-
-// A private folder of the user's own: a directory, not a link, owned by the user, closed to
-// everybody else.
-bool isOwnPrivateDirectory(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-           (st.st_mode & 077) == 0;
-}
-
-}  // namespace
 
 bool fillSocketAddress(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
@@ -45,20 +29,6 @@ bool sendAll(int fd, std::string_view data) {
     return true;
 }
 
-std::string runtimeDirectory() {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg && xdg[0] == '/') return xdg;
-    const std::string dir = "/tmp/" + std::string(kProgramName) + "-" + std::to_string(getuid());
-    mkdir(dir.c_str(), 0700);
-    return isOwnPrivateDirectory(dir) ? dir : std::string();
-}
-
-std::string controlSocketPath(std::string directory) {
-    if (directory.empty()) directory = runtimeDirectory();
-    if (directory.empty()) return {};
-    return directory + "/" + kProgramName + ".socket";
-}
-
 ControlReply sendControlRequest(const std::string& socketPath, std::string_view request,
                                 int timeoutMs) {
     using Clock = std::chrono::steady_clock;
@@ -72,6 +42,15 @@ ControlReply sendControlRequest(const std::string& socketPath, std::string_view 
     const int fd = connectToSocket(socketPath);
     if (fd < 0) return result;
     result.connected = true;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
+        result.otherUser = true;
+        if (size == sizeof peer) result.peerUid = long(peer.uid);
+        close(fd);
+        return result;
+    }
+    result.peerUid = long(peer.uid);
     std::string line(request);
     line += '\n';
     std::string reply;

@@ -1,7 +1,7 @@
 #pragma once
 // The sending end of the control socket (single_instance.h has the protocol and the listening
-// end): where the socket is, and one request to whatever copy listens there. No toolkit, so
-// that a remote command is sent without loading one.
+// end): one request to whatever copy listens on the socket (runtime_folder.h says where). No
+// toolkit, so that a remote command is sent without loading one.
 
 #include <sys/un.h>
 
@@ -13,18 +13,13 @@ namespace launcher {
 
 inline constexpr std::size_t kMaxRequestBytes = 256;
 
-// The user's runtime folder: $XDG_RUNTIME_DIR when set to an absolute path, else a private
-// folder /tmp/soundboard-<uid> (made with mode 0700; refused unless it is the user's own
-// folder, not a link, closed to others). Empty when there is none to use.
-std::string runtimeDirectory();
-
-// The control socket in `directory` (runtimeDirectory() when empty); empty when there is none.
-std::string controlSocketPath(std::string directory = {});
-
 // One request to whatever copy listens on `socketPath`, without taking the lock, so that a
-// copy starting at the same moment is never mistaken for a second one.
+// copy starting at the same moment is never mistaken for a second one. Nothing is sent to a
+// listener of another user (SO_PEERCRED).
 struct ControlReply {
     bool connected = false;  // false: nobody listens there
+    bool otherUser = false;  // connected to a listener of another user; nothing sent
+    long peerUid = -1;       // the listener's user, when known
     std::string line;        // the reply without its line end; empty when none came in time
 };
 ControlReply sendControlRequest(const std::string& socketPath, std::string_view request,

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace launcher {
@@ -31,6 +32,23 @@ base::Outcome makeDirectory(const std::string& path) {
     return base::Outcome::failure(ENOTDIR);
 }
 
+// The folder itself, links and dots resolved, as far as it exists.
+std::filesystem::path resolved(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::weakly_canonical(folder, error);
+    if (error) path = std::filesystem::path(folder).lexically_normal();
+    // "/usr/bin/" and "/usr/bin" are one folder.
+    if (path.has_filename() || path == path.root_path()) return path;
+    return path.parent_path();
+}
+
+bool isAnyOf(const std::string& folder, const std::vector<std::string>& folders) {
+    const std::filesystem::path self = resolved(folder);
+    for (const std::string& other : folders)
+        if (!other.empty() && resolved(other) == self) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string userConfigHome(const char* xdgConfigHome, const char* home) {
@@ -52,8 +70,15 @@ FileLocations portableFileLocations(const std::string& runDirectory) {
     return files;
 }
 
-FileLocations findFileLocations(const std::string& runDirectory) {
-    if (access(runDirectory.c_str(), W_OK | X_OK) == 0) return portableFileLocations(runDirectory);
+std::vector<std::string> installedProgramFolders() {
+    return {SB_INSTALL_FULL_BINDIR, "/usr/bin",      "/usr/sbin", "/bin",
+            "/usr/games",           "/usr/local/bin"};
+}
+
+FileLocations findFileLocations(const std::string& runDirectory,
+                                const std::vector<std::string>& installedFolders) {
+    if (access(runDirectory.c_str(), W_OK | X_OK) == 0 && !isAnyOf(runDirectory, installedFolders))
+        return portableFileLocations(runDirectory);
     FileLocations files;
     files.runDirectory = runDirectory;
     files.portable = false;

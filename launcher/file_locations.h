@@ -1,11 +1,12 @@
 #pragma once
 // Where the program keeps its files. Run from a folder it can write, everything stays beside
-// the program, as it always has: the audio library module .bass.so and 配置.ini. Installed in
-// a folder it cannot write (/usr/bin, /opt, a read-only image), it writes nothing there: the
-// audio library is loaded from memory and the settings live in the user's configuration
-// folder.
+// the program, as it always has: the audio library module .bass.so and 配置.ini. Installed (in
+// a folder it cannot write, such as a read-only image, or in one of the installed program
+// folders, even when root runs it), it writes nothing there: the audio library is loaded from
+// memory and the settings live in the user's configuration folder.
 
 #include <string>
+#include <vector>
 
 #include "base/outcome.h"
 
@@ -34,9 +35,16 @@ struct FileLocations {
 // $HOME/.config, else the home folder of the user's account entry + "/.config".
 std::string userConfigHome(const char* xdgConfigHome, const char* home);
 
-// Decides the locations for a program in `runDirectory`, reading the environment. Writes
-// nothing.
-FileLocations findFileLocations(const std::string& runDirectory);
+// The folders whose programs count as installed, whoever runs them (root can write them all):
+// the folder this build installs its program to (CMAKE_INSTALL_PREFIX's bindir) and the
+// system's program folders /usr/bin, /usr/sbin, /bin, /usr/games and /usr/local/bin.
+std::vector<std::string> installedProgramFolders();
+
+// Decides the locations for a program in `runDirectory`, reading the environment: beside the
+// program when the folder can be written and is none of `installedFolders`. Writes nothing.
+FileLocations findFileLocations(
+    const std::string& runDirectory,
+    const std::vector<std::string>& installedFolders = installedProgramFolders());
 
 // Everything beside the program in `runDirectory`.
 FileLocations portableFileLocations(const std::string& runDirectory);

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "launcher/command_line.h"
-#include "launcher/control_client.h"
 #include "launcher/file_locations.h"
 #include "launcher/remote_request.h"
 #include "launcher/run_directory.h"
+#include "launcher/runtime_folder.h"
 
 namespace launcher {
 
@@ -27,7 +27,7 @@ int answerWithoutWindow(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n%s", kProgramName, remote.error.c_str(), usageText().c_str());
         return 2;
     }
-    if (!remote.line.empty()) return sendRemoteRequest(remote.line, controlSocketPath());
+    if (!remote.line.empty()) return sendRemoteRequest(remote.line, findRuntimeFolder());
     return -1;
 }
 

@@ -9,6 +9,7 @@
 #include "launcher/command_line.h"
 #include "launcher/control_client.h"
 #include "launcher/file_locations.h"
+#include "launcher/runtime_folder.h"
 
 namespace launcher {
 
@@ -88,6 +89,17 @@ RemoteRequest remoteRequestOf(const CommandLine& line) {
     return result;
 }
 
+int sendRemoteRequest(const std::string& request, const RuntimeFolder& folder, int timeoutMs) {
+    // The program refuses to start for the same reasons, with the same words.
+    std::string problem = folder.problem;
+    if (problem.empty()) problem = socketPathProblem(folder.socketFile);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, problem.c_str());
+        return 1;
+    }
+    return sendRemoteRequest(request, folder.socketFile, timeoutMs);
+}
+
 int sendRemoteRequest(const std::string& request, const std::string& socketPath, int timeoutMs) {
     ControlReply reply;
     for (int i = 0; i < kConnectTries && !socketPath.empty(); ++i) {
@@ -95,6 +107,13 @@ int sendRemoteRequest(const std::string& request, const std::string& socketPath,
         struct stat st {};
         if (reply.connected || lstat(socketPath.c_str(), &st) != 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (reply.otherUser) {
+        std::fprintf(stderr,
+                     "%s: the program listening on %s runs as another user (uid %ld), not as "
+                     "you; '%s' not sent\n",
+                     kProgramName, socketPath.c_str(), reply.peerUid, request.c_str());
+        return 1;
     }
     if (!reply.connected) {
         std::fprintf(stderr, "%s: not running, nothing to send '%s' to; start it first\n",

@@ -11,6 +11,7 @@
 namespace launcher {
 
 struct CommandLine;
+struct RuntimeFolder;
 
 // How long the sender waits for the running copy's answer.
 inline constexpr int kRemoteTimeoutMs = 2000;
@@ -36,8 +37,12 @@ struct RemoteRequest {
 RemoteRequest remoteRequestOf(const CommandLine& line);
 
 // Sends the request to the copy listening on socketPath and tells the outcome on stderr when
-// it was not accepted; the exit status (0 or 1).
+// it was not accepted; the exit status (0 or 1). A listener of another user gets nothing.
 int sendRemoteRequest(const std::string& request, const std::string& socketPath,
+                      int timeoutMs = kRemoteTimeoutMs);
+// The same through the control socket of `folder`; refused, with the words the program uses
+// to refuse to start, when the folder has a problem or something else is at the socket path.
+int sendRemoteRequest(const std::string& request, const RuntimeFolder& folder,
                       int timeoutMs = kRemoteTimeoutMs);
 
 }  // namespace launcher

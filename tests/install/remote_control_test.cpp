@@ -2,21 +2,25 @@
 // server: `soundboard --play N`, --stop, --volume and --toggle-window sent by another process
 // (with no display of its own) act on the running copy; bad command lines are refused before
 // any connection; garbage on the control socket, a peer that hangs up mid-request and a peer of
-// another user leave the program playing and answering.
+// another user leave the program playing and answering; a crowd of idle connections does not
+// keep a command out, and a flood of refused requests is logged once a second with its count.
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines None, which gtest uses as a name.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "launcher/control_client.h"
@@ -244,8 +248,38 @@ TEST_F(RemoteControl, PeerOfAnotherUserIsRefused) {
     std::filesystem::copy_file(run.path("soundboard"), program);
     chmod(program.c_str(), 0755);
     const size_t mark = recorder.size();
+    // Its command does not take a folder of another user's for its runtime folder...
     EXPECT_EQ(remote({"--play", "54"}, &installtest::kNobody, program), 1);
-    EXPECT_NE(err.find("did not answer"), std::string::npos) << err;
+    EXPECT_NE(err.find("not running"), std::string::npos) << err;
+    // ...and what it sends straight to the socket gets no answer.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        if (setgid(installtest::kNobody.gid) != 0 || setuid(installtest::kNobody.uid) != 0)
+            _exit(1);
+        const int fd = launcher::connectToSocket(socketPath());
+        if (fd < 0) _exit(1);
+        send(fd, "play 54\n", 8, MSG_NOSIGNAL);
+        char buffer[64];
+        for (pollfd p{fd, POLLIN, 0}; poll(&p, 1, 3000) == 1;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            (void)!write(pipeFds[1], buffer, size_t(n));
+        }
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string reply;
+    char buffer[64];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        reply.append(buffer, size_t(n));
+    close(pipeFds[0]);
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0) << "no connection as another user";
+    EXPECT_EQ(reply, "") << "answered a peer of another user";
     EXPECT_LT(testsupport::rms(recorded(mark, 1000ms)), kSilence) << "played for another user";
     EXPECT_NE(run.stderrText().find("control request dropped: peer of another user"),
               std::string::npos)
@@ -296,4 +330,65 @@ TEST_F(RemoteControl, ToggleWindowHidesAndShows) {
     EXPECT_GE(testsupport::firstLoudSample(recorded(mark, 1500ms), kHeard), 0);
     ASSERT_EQ(remote({"--toggle-window"}), 0) << err;
     EXPECT_TRUE(viewableWithin(true)) << "not shown again";
+}
+
+TEST_F(RemoteControl, IdleConnectionsDoNotKeepACommandOut) {
+    // Many more than the program serves at once, none of them saying anything.
+    std::vector<int> idle;
+    for (int i = 0; i < 200; ++i) {
+        const int fd = launcher::connectToSocket(socketPath());
+        ASSERT_GE(fd, 0) << "connection " << i;
+        idle.push_back(fd);
+    }
+    const size_t mark = recorder.size();
+    EXPECT_EQ(remote({"--play", "54"}), 0) << err;
+    EXPECT_GE(testsupport::firstLoudSample(recorded(mark, 1500ms), kHeard), 0);
+    // Each idle one was sent on its way, well within the command's own time.
+    for (const int fd : idle) {
+        pollfd p{fd, POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 2000), 1) << "an idle connection was kept";
+        close(fd);
+    }
+    EXPECT_TRUE(run.running());
+}
+
+TEST_F(RemoteControl, AFloodOfRefusalsIsLoggedOnceASecondWithTheCount) {
+    constexpr int kRequests = 3000;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRequests; ++i) {
+        const int fd = launcher::connectToSocket(socketPath());
+        ASSERT_GE(fd, 0);
+        send(fd, "nonsense\n", 9, MSG_NOSIGNAL);
+        char reply[64];
+        while (read(fd, reply, sizeof reply) > 0) {
+        }
+        close(fd);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // "control request dropped: unknown command[ (and N more left out of the log)]" stands
+    // for 1 (+ N), "control requests dropped: unknown command: N left out of the log" for N.
+    // The count of the last second comes once that second is over.
+    long lines = 0, counted = 0;
+    for (int wait = 0; wait < 50 && counted < kRequests; ++wait) {
+        std::this_thread::sleep_for(100ms);
+        std::istringstream log(run.stderrText());
+        lines = counted = 0;
+        for (std::string line; std::getline(log, line);) {
+            const std::string one = "control request dropped: unknown command";
+            const std::string many = "control requests dropped: unknown command: ";
+            if (const size_t at = line.find(one); at != std::string::npos) {
+                ++lines;
+                const size_t more = line.find(" (and ", at);
+                counted += 1 + (more == std::string::npos ? 0 : std::atol(line.c_str() + more + 6));
+            } else if (const size_t at = line.find(many); at != std::string::npos) {
+                ++lines;
+                counted += std::atol(line.c_str() + at + many.size());
+            }
+        }
+    }
+    std::printf("%d refusals in %.2f s: %ld log lines\n", kRequests, seconds, lines);
+    EXPECT_EQ(counted, kRequests) << "every refusal is counted";
+    EXPECT_LE(lines, long(seconds) + 3);
+    ASSERT_EQ(remote({"--stop"}), 0) << err;
 }

@@ -1,6 +1,6 @@
 // The lock and control socket that keep one copy running, in one process: the first copy
 // listens, a second one reaches it, stale sockets and locks from killed copies do not count,
-// peers of other users are not served, and requests are bounded lines.
+// peers of other users are not served, requests are bounded lines, and idle peers make way.
 #include "app/single_instance.h"
 
 #include <gtest/gtest.h>
@@ -224,4 +224,35 @@ TEST(InstanceLifetime, SecondCopyWithNobodyListeningGivesUpInTime) {
     timer.start();
     EXPECT_EQ(second.send("show", 300), "");
     EXPECT_LT(timer.elapsed(), 1000);
+}
+
+TEST_F(Instance, IdleConnectionsMakeWayOrAreDroppedWhenTheirTimeIsUp) {
+    // Twice as many idle connections as are served at once: the oldest make way for the newer
+    // ones, the rest are dropped when their time is up, and a request is served meanwhile.
+    const auto replies = whileServing([&] {
+        std::vector<int> idle;
+        for (int i = 0; i < 2 * app::kMaxConnections; ++i)
+            idle.push_back(launcher::connectToSocket(first->socketPath()));
+        SingleInstance second(dir.path);
+        std::vector<std::string> texts{second.send("show", 2000)};
+        for (const int fd : idle) {
+            std::string text;
+            char buffer[64];
+            for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+                text.append(buffer, size_t(n));
+            texts.push_back(text);
+            if (fd >= 0) close(fd);
+        }
+        return texts;
+    });
+    ASSERT_EQ(replies.size(), 1u + 2 * app::kMaxConnections);
+    EXPECT_EQ(replies[0], "ok");
+    EXPECT_EQ(shown, 1);
+    for (int i = 0; i < 2 * app::kMaxConnections; ++i) {
+        // The first ones gave way to the later ones; the last ones timed out.
+        const char* expected =
+            i < app::kMaxConnections ? "error too many connections\n" : "error timeout\n";
+        if (i == app::kMaxConnections) continue;  // made way for the request, or timed out
+        EXPECT_EQ(replies[size_t(1 + i)], expected) << "connection " << i;
+    }
 }
