@@ -41,6 +41,11 @@ std::string storedFile(const std::string& number) {
     return "[\xC9\xE8\xD6\xC3]\r\n\xCD\xA8\xB5\xC0=" + number + "\r\n";
 }
 
+// What a choice stores: the number and the device's server name (通道名).
+std::string chosenFile(const std::string& number, const std::string& serverName) {
+    return storedFile(number) + "\xCD\xA8\xB5\xC0\xC3\xFB=" + serverName + "\r\n";
+}
+
 InstalledTree& tree() {
     static InstalledTree t;  // removed again at exit
     return t;
@@ -173,7 +178,7 @@ TEST_F(Installed, PlaysKeepsTheChoicePerUserAndWritesNothingBesideItself) {
         << "written before a choice";
     chooseItem(kItemSinkB);
     expectClipOn(sinkB, sinkA, "the chosen sink B");
-    EXPECT_EQ(readFile(settings), storedFile("3"));
+    EXPECT_EQ(readFile(settings), chosenFile("3", "test_sink_b"));
     struct stat st {};
     ASSERT_EQ(stat((home.path + "/.config/soundboard").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -269,7 +274,7 @@ TEST_F(Installed, CopyInAWritableFolderKeepsItsFilesBesideItselfAsAlways) {
     EXPECT_NE(maps().find(folder.path + "/.bass.so"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(folder.path + "/配置.ini")) << "written before a choice";
     chooseItem(kItemSinkB);
-    EXPECT_EQ(readFile(folder.path + "/配置.ini"), storedFile("3"));
+    EXPECT_EQ(readFile(folder.path + "/配置.ini"), chosenFile("3", "test_sink_b"));
     close();
     EXPECT_FALSE(std::filesystem::exists(home.path + "/.config/soundboard"));
     // Nothing else beside it.
