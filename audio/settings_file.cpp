@@ -167,24 +167,73 @@ Location locate(const Scanner& scan, std::size_t start, std::string_view section
     return where;
 }
 
-// The encoding of a file's text (GBK unless it starts with a UTF-8 byte-order mark) and the
-// section and key names as that text spells them.
+// True when the text is valid UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF) and holds at least one character of more than one byte. GBK text with hanzi in it
+// almost never is: most GBK characters have a second byte below 0x80 or a first byte that
+// UTF-8 never starts a character with.
+bool isUtf8Text(std::string_view text) {
+    bool multiByte = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) return false;
+        const auto second = static_cast<unsigned char>(text[i + 1]);
+        if (second < low || second > high) return false;
+        for (std::size_t k = 2; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if (next < 0x80 || next > 0xBF) return false;
+        }
+        multiByte = true;
+        i += length;
+    }
+    return multiByte;
+}
+
+bool isAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The encoding of a file's text and the section and key names as that text spells them.
+// UTF-8: a file that starts with a UTF-8 byte-order mark, or one whose bytes are UTF-8 text
+// with characters beyond ASCII (see isUtf8Text); GBK: every other file, all-ASCII ones too.
 struct DetectedEncoding {
     Scanner scan;
     std::size_t start = 0;  // after a byte-order mark
     std::string section, key;
 };
 
+DetectedEncoding inEncoding(std::string_view text, bool utf8, std::string_view section,
+                            std::string_view key) {
+    if (!utf8) return {{text, true}, 0, std::string(section), std::string(key)};
+    const std::size_t start = text.substr(0, kUtf8Bom.size()) == kUtf8Bom ? kUtf8Bom.size() : 0;
+    return {{text, false}, start, base::gbk::toUtf8(section), base::gbk::toUtf8(key)};
+}
+
 DetectedEncoding detectEncoding(std::string_view text, std::string_view section,
                                 std::string_view key) {
-    DetectedEncoding e{{text, true}, 0, std::string(section), std::string(key)};
-    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
-        e.scan.dbcs = false;
-        e.start = kUtf8Bom.size();
-        e.section = base::gbk::toUtf8(section);
-        e.key = base::gbk::toUtf8(key);
-    }
-    return e;
+    const bool utf8 = text.substr(0, kUtf8Bom.size()) == kUtf8Bom || isUtf8Text(text);
+    return inEncoding(text, utf8, section, key);
 }
 
 // The line end new lines get: the file's own (its first line's), CRLF in a file without one.
@@ -201,9 +250,8 @@ std::string lineEndAfter(std::string_view text, std::string_view eol) {
     return text.back() == '\r' ? "\n" : std::string(eol);
 }
 
-std::string withValue(std::string_view text, std::string_view section, std::string_view key,
-                      std::string_view value) {
-    DetectedEncoding e = detectEncoding(text, section, key);
+std::string withValueIn(const DetectedEncoding& e, std::string_view value) {
+    std::string_view text = e.scan.text;
     std::string fileValue = e.scan.dbcs ? std::string(value) : base::gbk::toUtf8(value);
     Location where = locate(e.scan, e.start, e.section, e.key);
     std::string_view eol = lineEndOf(text);
@@ -226,6 +274,17 @@ std::string withValue(std::string_view text, std::string_view section, std::stri
     }
     out += lineEndAfter(text, eol);
     out += "[" + e.section + "]" + std::string(eol) + keyLine;
+    return out;
+}
+
+std::string withValue(std::string_view text, std::string_view section, std::string_view key,
+                      std::string_view value) {
+    const DetectedEncoding e = detectEncoding(text, section, key);
+    std::string out = withValueIn(e, value);
+    // An all-ASCII file takes the names and the value in GBK. Should those bytes happen to be
+    // UTF-8 text as well, the file would read as UTF-8 afterwards; they go in as UTF-8 then.
+    if (e.scan.dbcs && isAscii(text) && isUtf8Text(out))
+        out = withValueIn(inEncoding(text, true, section, key), value);
     return out;
 }
 

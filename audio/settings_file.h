@@ -4,8 +4,11 @@
 // Conventions: a section starts at a line "[name]"; a key line is "name=value"; names are
 // compared without regard to ASCII case; blanks around names, '=' and values do not count;
 // the first matching section and the first matching key in it win; lines starting with ';'
-// are comments. Lines end in CRLF or LF. Names and values are GBK bytes; a file that starts
-// with a UTF-8 byte-order mark is taken as UTF-8 text and stays UTF-8 when written.
+// are comments. Lines end in CRLF or LF. Names and values are GBK bytes to the caller. The file
+// is GBK text like the original program's, or UTF-8 as editors on Linux save it: a file that
+// starts with a UTF-8 byte-order mark, or whose bytes are valid UTF-8 with characters beyond
+// ASCII in them, is read as UTF-8 (names and values converted) and stays UTF-8 when written;
+// every other file, all-ASCII ones too, is GBK and stays GBK.
 
 #include <cstddef>
 #include <string>

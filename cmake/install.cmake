@@ -3,13 +3,18 @@
 #                                          audio library are embedded and loaded from memory
 #   share/applications/<id>.desktop        menu entry
 #   share/metainfo/<id>.metainfo.xml       AppStream metainfo
-#   share/icons/hicolor/NxN/apps/soundboard.png   icons made from the tray icon picture
+#   share/icons/hicolor/NxN/apps/soundboard.png   icons: up to 64 x 64 made from the tray icon
+#                                          picture, 128 and 256 drawn at their size from its
+#                                          design (packaging/icons, resources/tools/pictures)
 #   share/man/man1/soundboard.1.gz         man page
 #   share/doc/soundboard/                  copyright, changelog
 include(GNUInstallDirs)
 
 set(SB_DESKTOP_ID org.soundboard.Soundboard)
-set(SB_ICON_SIZES 16 22 24 32 48 64 128 256)
+# Sizes made from the 64 x 64 tray icon picture at build time, and sizes drawn at their own
+# size (an upscale of the tray icon would be blurred).
+set(SB_ICON_SIZES 16 22 24 32 48 64)
+set(SB_DRAWN_ICON_SIZES 128 256)
 set(pkg ${CMAKE_SOURCE_DIR}/packaging)
 set(out ${CMAKE_BINARY_DIR}/packaging)
 
@@ -52,6 +57,10 @@ install(FILES ${pkg}/${SB_DESKTOP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADI
 install(FILES ${out}/${SB_DESKTOP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size ${SB_ICON_SIZES})
     install(FILES ${out}/icons/${size}x${size}/apps/soundboard.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+foreach(size ${SB_DRAWN_ICON_SIZES})
+    install(FILES ${pkg}/icons/${size}x${size}/apps/soundboard.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 install(FILES ${out}/soundboard.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -13,7 +13,7 @@ struct ClipButton {
     const char* name;     // control name, 按钮1 … 按钮90
     int page;             // page of 选择夹1: 0, 1 or 2
     int left, top;        // relative to the tab control's top-left corner
-    const char* caption;  // the clip bank's; shown centred in the default GUI font
+    const char* caption;  // the clip bank's; shown centred in 宋体 at 12 px
     int button;           // the number in the name, which picks the clip it plays
 };
 

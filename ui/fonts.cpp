@@ -1,6 +1,7 @@
 #include "ui/fonts.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 
 namespace ui {
 
@@ -38,6 +39,15 @@ QFont layoutFont(const char* face, int pixelHeight, int weight) {
     QFont font(QString::fromUtf8(face && *face ? face : kSongFace));
     font.setPixelSize(pixelHeight);
     font.setWeight(static_cast<QFont::Weight>(weight));
+    return font;
+}
+
+QFont fittedFont(QFont font, const QString& text, int width) {
+    // Below three quarters the glyphs would no longer read; such a caption is clipped instead.
+    for (int stretch = 99; stretch >= 75; --stretch) {
+        if (QFontMetrics(font).horizontalAdvance(text) <= width) break;
+        font.setStretch(stretch);
+    }
     return font;
 }
 

@@ -20,4 +20,9 @@ QFont defaultGuiFont();
 // are character heights in pixels; weight 400 or 700.
 QFont layoutFont(const char* face, int pixelHeight, int weight);
 
+// `font`, condensed just enough that `text` takes at most `width` pixels; `font` itself when the
+// text fits. Half-width Latin glyphs and full-width hanzi leave a few captions a pixel or two
+// wider than their buttons.
+QFont fittedFont(QFont font, const QString& text, int width);
+
 }  // namespace ui

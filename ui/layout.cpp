@@ -29,6 +29,10 @@ constexpr TextFont kKai16{kKaiFace, 16, 400};
 constexpr TextFont kKai19Bold{kKaiFace, 19, 700};
 constexpr TextFont kYaHei14{kYaHeiFace, 14, 400};
 constexpr TextFont kPlain12{nullptr, 12, 400};
+// The clip buttons': the default GUI font of a Chinese system, 宋体 at 12 px, whose Latin glyphs
+// are half as wide as its hanzi (those of the CJK sans are wider, and the longer captions did not
+// fit their buttons).
+constexpr TextFont kCaptionFont = kPlain12;
 constexpr TextFont kPlain14{nullptr, 14, 400};
 constexpr TextFont kBold12{nullptr, 12, 700};
 constexpr TextFont kBold14{nullptr, 14, 700};
@@ -109,7 +113,7 @@ const std::vector<Control>& windowControls() {
         std::vector<Control> rows(std::begin(kFixedControls), std::end(kFixedControls));
         for (const ClipButton& b : kClipButtons) {
             rows.push_back({Kind::PushButton, b.name, kTab, b.page, b.left, b.top, kClipButtonWidth,
-                            kClipButtonHeight, b.caption, kDefaultFont, kDefault, kDefault, kPlain,
+                            kClipButtonHeight, b.caption, kCaptionFont, kDefault, kDefault, kPlain,
                             true, kArrow, 0});
         }
         return rows;

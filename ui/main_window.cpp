@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTimer>
@@ -172,6 +174,13 @@ Controls typedControls(const QHash<QString, QObject*>& built) {
     return c;
 }
 
+// The caption's room: the button less the style's frame (Fusion: 1 px each side).
+int captionWidth(QPushButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+}
+
 void finishCombo(QComboBox* combo) {
     const int rowHeight = combo->fontMetrics().height() + 1;
     combo->setMaxVisibleItems(std::max(1, (kDropDownHeight - 2) / rowHeight));
@@ -232,6 +241,9 @@ MainWindow::MainWindow()
             }
         }
         if (auto* combo = qobject_cast<QComboBox*>(widget)) finishCombo(combo);
+        if (auto* button = qobject_cast<QPushButton*>(widget);
+            button && row.kind == Kind::PushButton)
+            button->setFont(fittedFont(button->font(), button->text(), captionWidth(button)));
         if (!row.visible) widget->hide();
     }
 

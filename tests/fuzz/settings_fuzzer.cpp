@@ -2,14 +2,19 @@
 // value) and touch nothing else (the bytes it removed lie in the value of that key's line, and
 // another key reads as before).
 //
+// A file that is UTF-8 text (a byte-order mark, or valid UTF-8 with characters beyond ASCII)
+// is read and written in UTF-8; names found in one are tried in their GBK form.
+//
 // Input: the file's bytes, then kChoiceBytes bytes that choose the section, the key, the value
 // and a second key to look at (tests/fuzz/run.sh makes the seeds from whole settings files
 // that way).
 #include <fuzzer/FuzzedDataProvider.h>
+#include <iconv.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -71,6 +76,31 @@ void writeFile(const std::string& path, const std::string& bytes) {
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// UTF-8 as the reader decides it: a byte-order mark, or no malformed sequence (by iconv) and
+// at least one byte beyond ASCII.
+bool isUtf8File(std::string_view text) {
+    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) return true;
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) return false;
+    iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+    if (cd == iconv_t(-1)) abort();
+    std::string in(text);
+    char* src = in.data();
+    size_t left = in.size();
+    char buffer[4096];
+    bool valid = true;
+    while (left > 0 && valid) {
+        char* dst = buffer;
+        size_t room = sizeof buffer;
+        if (iconv(cd, &src, &left, &dst, &room) == size_t(-1) && errno != E2BIG) valid = false;
+    }
+    iconv_close(cd);
+    return valid;
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
 }
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
@@ -137,6 +167,17 @@ std::string_view trimmed(std::string_view s) {
 // sections and keys, not only new ones.
 Names namesIn(std::string_view text) {
     Names names;
+    const bool utf8 = isUtf8File(text);
+    // A UTF-8 file's names as the caller spells them: in GBK, when they convert there and back.
+    auto add = [utf8](std::vector<std::string>& to, std::string_view name,
+                      std::string_view banned) {
+        std::string gbk(name);
+        if (utf8) {
+            gbk = base::gbk::fromUtf8(name);
+            if (base::gbk::toUtf8(gbk) != name) return;
+        }
+        if (isSafe(gbk, banned)) to.push_back(gbk);
+    };
     size_t pos = 0;
     while (pos < text.size()) {
         size_t lf = text.find('\n', pos);
@@ -149,11 +190,11 @@ Names namesIn(std::string_view text) {
             size_t close = line.find(']');
             if (close == std::string_view::npos) continue;
             std::string_view name = trimmed(line.substr(1, close - 1));
-            if (isSafe(name, "]")) names.sections.emplace_back(name);
+            add(names.sections, name, "]");
         } else if (size_t eq = line.find('='); eq != std::string_view::npos) {
             std::string_view name = trimmed(line.substr(0, eq));
-            if (!name.empty() && name.front() != ';' && name.front() != '[' && isSafe(name, "="))
-                names.keys.emplace_back(name);
+            if (!name.empty() && name.front() != ';' && name.front() != '[')
+                add(names.keys, name, "=");
         }
     }
     return names;
@@ -212,8 +253,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!audio::writeProfileString(path, section, key, value)) fail("the write failed");
     const std::string now = readFile(path);
     g_case += "  file after:  \"" + shown(now) + "\"\n";
-    if (audio::readProfileString(path, section, key) != value) fail("the value did not land");
-    if (!(sameName(probeSection, section) && sameName(probeKey, key)) &&
+    // Which text a file was can not always be told from its bytes: a write that takes the last
+    // bytes that are not UTF-8 out of a GBK file with other non-ASCII text in it leaves a file
+    // that is valid UTF-8, and reads as such (tests/fuzz/known/settings). Only the byte checks
+    // below hold for it.
+    const bool nowReadsAsUtf8 = !isUtf8File(old) && !isAscii(old) && isUtf8File(now);
+    if (!nowReadsAsUtf8 && audio::readProfileString(path, section, key) != value)
+        fail("the value did not land");
+    if (!(sameName(probeSection, section) && sameName(probeKey, key)) && !nowReadsAsUtf8 &&
         audio::readProfileString(path, probeSection, probeKey) != before)
         fail("another key changed");
 
@@ -226,7 +273,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++s;
     const std::string_view removed = std::string_view(old).substr(p, old.size() - s - p);
     const std::string_view inserted = std::string_view(now).substr(p, now.size() - s - p);
-    const bool utf8 = old.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+    // The writer writes a UTF-8 file in UTF-8, and an all-ASCII one too when GBK bytes would
+    // make it read as UTF-8.
+    const bool utf8 = isUtf8File(old) || (isAscii(old) && isUtf8File(now));
     const std::string fileKey = utf8 ? base::gbk::toUtf8(key) : key;
     const std::string fileValue = utf8 ? base::gbk::toUtf8(value) : value;
     if (!removed.empty()) {

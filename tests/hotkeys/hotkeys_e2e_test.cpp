@@ -286,12 +286,16 @@ TEST_F(HotkeysEndToEnd, IdleGuiThreadWakesOnlyForTheAnimations) {
     EXPECT_LE(perSecond, 4 * kAnimationEvents);
 }
 
-// 停止键 in 配置.ini, read at start: a key number, 0 for none; a bad value means Pause.
+// 停止键 in 配置.ini, read at start: a key number, 0 for none; a bad value means Pause. The file
+// is GBK, or UTF-8 as a Linux editor saves it.
+enum class Encoding { Gbk, Utf8, Utf8WithBom };
+
 struct StopKeyCase {
     const char* name;
-    const char* value;     // GBK; nullptr: no such key
+    const char* value;     // nullptr: no such key
     const char* stopKey;   // the key that stops, or nullptr
     const char* otherKey;  // a key that does not stop
+    Encoding encoding = Encoding::Gbk;
 };
 
 void PrintTo(const StopKeyCase& c, std::ostream* os) { *os << c.name; }
@@ -300,9 +304,16 @@ class StopKeySetting : public HotkeysEndToEnd, public testing::WithParamInterfac
   protected:
     void SetUp() override {
         const StopKeyCase& c = GetParam();
-        // [设置] 通道=1 停止键=value
-        std::string settings = "[\xC9\xE8\xD6\xC3]\r\n\xCD\xA8\xB5\xC0=1\r\n";
-        if (c.value) settings += std::string("\xCD\xA3\xD6\xB9\xBC\xFC=") + c.value + "\r\n";
+        std::string settings;
+        if (c.encoding == Encoding::Gbk) {
+            // [设置] 通道=1 停止键=value
+            settings = "[\xC9\xE8\xD6\xC3]\r\n\xCD\xA8\xB5\xC0=1\r\n";
+            if (c.value) settings += std::string("\xCD\xA3\xD6\xB9\xBC\xFC=") + c.value + "\r\n";
+        } else {
+            if (c.encoding == Encoding::Utf8WithBom) settings = "\xEF\xBB\xBF";
+            settings += "[设置]\n通道=1\n";
+            if (c.value) settings += std::string("停止键=") + c.value + "\n";
+        }
         startProgram(settings.c_str());
     }
 };
@@ -329,6 +340,9 @@ const StopKeyCase kStopKeyCases[] = {
     {"TextMeansPause", "abc", "Pause", "Scroll_Lock"},
     {"NegativeMeansPause", "-5", "Pause", "Scroll_Lock"},
     {"TooLargeMeansPause", "256", "Pause", "Scroll_Lock"},
+    {"Utf8ZeroTurnsItOff", "0", nullptr, "Pause", Encoding::Utf8},
+    {"Utf8WithBomZeroTurnsItOff", "0", nullptr, "Pause", Encoding::Utf8WithBom},
+    {"Utf8ScrollLock", "145", "Scroll_Lock", "Pause", Encoding::Utf8},
 };
 
 INSTANTIATE_TEST_SUITE_P(HotkeysEndToEnd, StopKeySetting, testing::ValuesIn(kStopKeyCases),

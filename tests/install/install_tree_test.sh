@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The install rules: cmake --install into a fresh prefix puts every file where it belongs; the
-# menu entry and the metainfo pass their validators; the icons have their sizes; the program is
-# one file, with no RUNPATH and no library of its own beside it.
+# menu entry and the metainfo pass their validators; the icons have their sizes and none is an
+# upscale of a smaller picture; the program is one file, with no RUNPATH and no library of its
+# own beside it.
 #   install_tree_test.sh <build-dir>
 set -u
 build=$1
@@ -51,6 +52,8 @@ zcat "$prefix/share/doc/soundboard/changelog.Debian.gz" | head -1 | grep -q "($v
     fail "changelog does not name $version"
 
 # PNG width and height from the IHDR chunk.
+scratch=$(mktemp -d)
+trap 'rm -rf "$prefix" "$scratch"' EXIT
 for png in "$prefix"/share/icons/hicolor/*/apps/soundboard.png; do
     size=$(basename "$(dirname "$(dirname "$png")")")
     dims=$(od -An -tu1 -j16 -N8 "$png" | awk '{printf "%dx%d", $3*256+$4, $7*256+$8}')
@@ -58,6 +61,15 @@ for png in "$prefix"/share/icons/hicolor/*/apps/soundboard.png; do
     # Made from the tray icon picture: not blank.
     colours=$(convert "$png" -format %k info: 2>/dev/null || echo 0)
     [ "${colours:-0}" -gt 8 ] || fail "$png has $colours colours"
+    # Not an upscale: a picture blown up from half its size or less comes back nearly the same
+    # from half its size (normalised RMSE: upscales of the 64 x 64 tray icon 0.012 at 256 and
+    # 0.030 at 128; pictures drawn or scaled down to their size 0.055 and more).
+    half=$((${size%x*} / 2))
+    convert "$png" -resize "${half}x${half}" -resize "$size" "PNG32:$scratch/again.png"
+    detail=$(compare -metric RMSE "$png" "$scratch/again.png" null: 2>&1 | sed -n 's/.*(\(.*\))/\1/p')
+    echo "$size: detail $detail"
+    awk -v d="${detail:-0}" 'BEGIN { exit !(d >= 0.04) }' ||
+        fail "$png is an upscale of a smaller picture (detail ${detail:-none}, want at least 0.04)"
 done
 
 man=$prefix/share/man/man1/soundboard.1.gz

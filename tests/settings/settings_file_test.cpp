@@ -227,6 +227,68 @@ TEST(WriteProfileString, RemovesTheTemporaryFileOfASaveCutShort) {
     EXPECT_EQ(audio::readProfileString(path, kSection, kKey), "2");
 }
 
+// ---- Encodings: GBK, and UTF-8 as Linux editors save it ------------------------------------
+
+struct EncodingCase {
+    const char* name;
+    std::string before;  // the file's bytes
+    std::string section, key;
+    std::string read;   // what a read of the key gives before the write (GBK)
+    std::string value;  // written (GBK)
+    std::string after;  // the file's bytes after the write
+};
+
+TEST(SettingsEncoding, ReadAndWriteKeepTheFilesEncoding) {
+    const std::string S = G("设置"), stop = G("停止键"), server = G("通道名");
+    // GBK C3 A9 is 茅; the same bytes are UTF-8 for é.
+    const std::string utf8Look = "\xC3\xA9";
+    const std::vector<EncodingCase> cases = {
+        {"GBK", G("[设置]\r\n停止键=19\r\n"), S, stop, "19", "0", G("[设置]\r\n停止键=0\r\n")},
+        {"GBK, name added in GBK", G("[设置]\r\n停止键=19\r\n"), S, server, "", G("扬声器"),
+         G("[设置]\r\n停止键=19\r\n通道名=扬声器\r\n")},
+        {"UTF-8 without byte-order mark", "[设置]\r\n停止键=19\r\n", S, stop, "19", "0",
+         "[设置]\r\n停止键=0\r\n"},
+        {"UTF-8 with byte-order mark", kBom + "[设置]\n停止键=19\n", S, stop, "19", "0",
+         kBom + "[设置]\n停止键=0\n"},
+        {"UTF-8 value", "[设置]\n通道名=耳机\n", S, server, G("耳机"), G("扬声器"),
+         "[设置]\n通道名=扬声器\n"},
+        {"UTF-8, key added in UTF-8", "[设置]\n通道=2\n", S, server, "", G("扬声器"),
+         "[设置]\n通道=2\n通道名=扬声器\n"},
+        {"UTF-8, section added in UTF-8", "; 我的\n[其他]\na=1\n", S, stop, "", "0",
+         "; 我的\n[其他]\na=1\n[设置]\n停止键=0\n"},
+        {"UTF-8 with a four-byte character", "; 🎵\n[设置]\n停止键=7\n", S, stop, "7", "0",
+         "; 🎵\n[设置]\n停止键=0\n"},
+        {"ASCII is written as GBK", "[x]\r\na=1\r\n", S, stop, "", "0",
+         "[x]\r\na=1\r\n" + G("[设置]\r\n停止键=0\r\n")},
+        {"ASCII, value in ASCII", "[s]\r\nk=1\r\n", "s", "k", "1", "22", "[s]\r\nk=22\r\n"},
+        // In GBK the file would read as UTF-8 afterwards.
+        {"ASCII, GBK value that looks like UTF-8 goes in as UTF-8", "[s]\r\nk=1\r\n", "s", "k", "1",
+         utf8Look, "[s]\r\nk=茅\r\n"},
+        {"mixed: GBK names, a UTF-8 comment", "; 我的\r\n" + G("[设置]\r\n停止键=5\r\n"), S, stop,
+         "5", "0", "; 我的\r\n" + G("[设置]\r\n停止键=0\r\n")},
+        {"mixed: UTF-8 names, a GBK comment", "[设置]\r\n停止键=5\r\n; " + G("注释") + "\r\n", S,
+         stop, "", "0",
+         "[设置]\r\n停止键=5\r\n; " + G("注释") + "\r\n" + G("[设置]\r\n停止键=0\r\n")},
+        {"overlong UTF-8 form is GBK", "[s]\r\nk=\xC0\xAF\r\n", "s", "k", "\xC0\xAF", "\xB0\xA1",
+         "[s]\r\nk=\xB0\xA1\r\n"},
+        {"UTF-16 surrogate is GBK", "[s]\r\nk=\xED\xA0\x80\r\n", "s", "k", "\xED\xA0\x80", "1",
+         "[s]\r\nk=1\r\n"},
+        {"character cut off at the end is GBK", "[s]\r\nk=\xE4\xBD", "s", "k", "\xE4\xBD", "2",
+         "[s]\r\nk=2"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("配置.ini");
+        writeFile(path, c.before);
+        EXPECT_EQ(audio::readProfileString(path, c.section, c.key), c.read) << c.name;
+        EXPECT_TRUE(audio::writeProfileString(path, c.section, c.key, c.value)) << c.name;
+        EXPECT_TRUE(readFile(path) == c.after) << c.name << ": the file is\n"
+                                               << readFile(path) << "\ninstead of\n"
+                                               << c.after;
+        EXPECT_EQ(audio::readProfileString(path, c.section, c.key), c.value) << c.name;
+    }
+}
+
 // ---- Faults: the old file always survives -------------------------------------------------
 
 namespace {

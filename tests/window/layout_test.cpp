@@ -8,12 +8,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -163,7 +167,7 @@ TEST_F(Window, AllNinetyClipButtonsSitInTheirCells) {
         EXPECT_EQ(button->parentWidget(), tabs()->page(b.page));
         EXPECT_EQ(button->geometry(), QRect(b.left, b.top, 72, 32));
         EXPECT_EQ(button->text(), QString::fromUtf8(b.caption));
-        expectFont(button->font(), nullptr, 12, 400, b.name);
+        expectFont(button->font(), kSong, 12, 400, b.name);
         EXPECT_EQ(button->cursor().shape(), Qt::ArrowCursor);
         EXPECT_TRUE(button->isEnabled());
         EXPECT_EQ(button->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
@@ -179,6 +183,46 @@ TEST_F(Window, AllNinetyClipButtonsSitInTheirCells) {
     for (const auto& [page, column, row] : cells) {
         EXPECT_TRUE(page >= 0 && page <= 2 && column >= 0 && column < 5 && row >= 0 && row < 6);
     }
+}
+
+// Every caption fits its button: measured in the button's own font against the room the style
+// leaves for it (the contents rect: the button less the style's frame), and its Latin letters
+// and digits are half as wide as its hanzi, as in 宋体.
+TEST_F(Window, EveryCaptionFitsItsButton) {
+    int latinCaptions = 0;
+    for (const ui::ClipButton& b : ui::kClipButtons) {
+        auto* button = window_->control<QPushButton>(b.name);
+        ASSERT_NE(button, nullptr) << b.name;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect area =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        ASSERT_TRUE(button->rect().contains(area)) << b.name;
+        const QFontMetrics metrics(button->font());
+        const QString caption = button->text();
+        EXPECT_LE(metrics.horizontalAdvance(caption), area.width())
+            << b.name << " " << b.caption << " in " << button->font().family().toStdString()
+            << " / " << QFontInfo(button->font()).family().toStdString();
+
+        // The face at its own width: a caption condensed to fit has all its glyphs narrowed.
+        QFont face = button->font();
+        face.setStretch(QFont::Unstretched);
+        const QFontMetrics faceMetrics(face);
+        const int hanzi = faceMetrics.horizontalAdvance(QString::fromUtf8("笑"));
+        bool latin = false;
+        for (const QChar ch : caption) {
+            if (ch.unicode() >= 0x80 || !ch.isLetterOrNumber()) continue;
+            latin = true;
+            EXPECT_LE(2 * faceMetrics.horizontalAdvance(ch), hanzi)
+                << b.name << " " << b.caption << ": '" << ch.toLatin1() << "' is wider than half";
+        }
+        latinCaptions += latin;
+        if (button->font().stretch() != QFont::AnyStretch) {
+            std::printf("%s %s: condensed to %d%%, %d of %d px\n", b.name, b.caption,
+                        button->font().stretch(), metrics.horizontalAdvance(caption), area.width());
+        }
+    }
+    EXPECT_GE(latinCaptions, 12) << "F1-F12 name their keys";
 }
 
 TEST_F(Window, HoldsNoControlBeyondTheLayout) {

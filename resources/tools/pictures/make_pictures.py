@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Makes every picture of the program and its tray icon from nothing, byte for byte the
-same on every run: the 21 slides, the eight pictures of the window, the tray icon.
+same on every run: the 21 slides, the eight pictures of the window, the tray icon, and the
+hicolor icons larger than the tray icon (hicolor_128, hicolor_256, into packaging/icons/).
 
-Usage: make_pictures.py [--out DIR] [--preview DIR] [name ...]
+Usage: make_pictures.py [--out DIR] [--icons DIR] [--preview DIR] [name ...]
 """
 
 import argparse
@@ -53,6 +54,11 @@ PICTURES += [
 ]
 
 GIF_DELAYS = (10, 20, 10, 20, 200)
+
+# The hicolor icons above the tray icon's 64 x 64, drawn at their size from its design (the
+# smaller ones are made from the tray icon at build time); under packaging/icons/.
+ICON_SIZES = (128, 256)
+ICONS = [("hicolor_%d" % size, size) for size in ICON_SIZES]
 
 
 def seed_of(name):
@@ -136,6 +142,17 @@ def make_ico(name, target, scene, tmp, log):
     return data
 
 
+def make_icon(size, tmp):
+    """PNG, 32-bit, no time stamp: the same bytes on every run."""
+    c = Canvas(size, size, alpha=True)
+    scenes.tray_icon(c)
+    out = os.path.join(tmp, "icon_%d.png" % size)
+    c.render("PNG32:" + out, ["-depth", "8", "-strip", "-define", "png:exclude-chunks=date,time",
+                              "-define", "png:compression-level=9"])
+    with open(out, "rb") as f:
+        return f.read()
+
+
 def build(item, tmp, log):
     name, rel, w, h, kind, target, scene = item
     if kind in ("baseline", "progressive"):
@@ -152,12 +169,24 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", default=os.path.normpath(os.path.join(here, "..", "..",
                                                                    "media")))
+    ap.add_argument("--icons", default=os.path.normpath(os.path.join(here, "..", "..", "..",
+                                                                     "packaging", "icons")))
     ap.add_argument("--preview", help="only draw the pictures as PNGs into this folder")
     ap.add_argument("names", nargs="*")
     args = ap.parse_args()
     items = [p for p in PICTURES if not args.names or p[0] in args.names]
+    icons = [i for i in ICONS if not args.names or i[0] in args.names]
     tmp = tempfile.mkdtemp(prefix="pictures.")
     try:
+        for name, size in icons:
+            data = make_icon(size, tmp)
+            dest = os.path.join(args.preview or args.icons,
+                                "%s.png" % name if args.preview else
+                                "%dx%d/apps/soundboard.png" % (size, size))
+            os.makedirs(os.path.dirname(dest), exist_ok=True)
+            with open(dest, "wb") as f:
+                f.write(data)
+            print("%-11s %d bytes" % (name, len(data)), flush=True)
         for item in items:
             name, rel, w, h, kind, target, scene = item
             if args.preview:
