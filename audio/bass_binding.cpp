@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 namespace audio::bass {
 
@@ -20,15 +22,30 @@ namespace {
 // FIFO would wait for a writer for ever. The loader is handed the very file that was checked,
 // through its descriptor, so nothing put in its place meanwhile is loaded instead; named under
 // the process's own id, not "self", as a debugger opens that name in its own process.
-void* loadModuleFile(const std::string& path) {
+void* loadModuleFile(const std::string& path, std::string& why) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        struct stat st {};
+        why = lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? "a link to nothing"
+                                                                   : std::strerror(errno);
+        return nullptr;
+    }
     void* module = nullptr;
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        why = "a directory";
+    } else if (!S_ISREG(st.st_mode)) {
+        why = S_ISFIFO(st.st_mode) ? "a FIFO" : "not a regular file";
+    } else {
         const std::string byDescriptor =
             "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
         module = dlopen(byDescriptor.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            const char* error = dlerror();
+            why = error ? error : "not a library";
+        }
     }
     close(fd);  // a loaded module keeps its own mapping
     return module;
@@ -60,8 +77,10 @@ constexpr std::array<const char*, kFunctionCount> kFunctionNames = {
 
 }  // namespace
 
-Binding::Binding(std::string modulePath, FailureReporter reporter)
-    : modulePath_(std::move(modulePath)), reporter_(std::move(reporter)) {
+Binding::Binding(std::string modulePath, FailureReporter reporter, BuiltInModule builtIn)
+    : modulePath_(std::move(modulePath)),
+      reporter_(std::move(reporter)),
+      builtIn_(std::move(builtIn)) {
     static_assert(std::tuple_size_v<decltype(slots_)> == kFunctionCount);
 }
 
@@ -82,8 +101,22 @@ void Binding::failToBind(const char* function) {
 
 void* Binding::loadModule() {
     if (module_) return module_;
-    if (!modulePath_.empty()) module_ = loadModuleFile(modulePath_);
+    std::string why;
+    if (!modulePath_.empty()) module_ = loadModuleFile(modulePath_, why);
     if (!module_) module_ = dlopen("libbass.so", RTLD_NOW | RTLD_LOCAL);
+    if (!module_ && !modulePath_.empty() && builtIn_) {
+        // The file beside the program cannot be used (and was not replaced): the program's own
+        // library still can.
+        const std::string builtIn = builtIn_();
+        if (!builtIn.empty()) module_ = dlopen(builtIn.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module_) {
+            std::fprintf(stderr,
+                         "soundboard: cannot use the audio library %s (%s); using the built-in "
+                         "one, from memory\n",
+                         modulePath_.c_str(), why.c_str());
+            std::fflush(stderr);
+        }
+    }
     return module_;
 }
 

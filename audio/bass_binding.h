@@ -1,8 +1,9 @@
 #pragma once
 // The program's binding to its audio library. Each function is looked up on its first call
-// (the module in the run directory first, then libbass.so through the loader's search) and
-// kept. The module in the run directory is loaded only when it is a regular file, and never
-// opened in a way that can block. A module or function that cannot be bound reports the fatal
+// (the module in the run directory first, then libbass.so through the loader's search, then the
+// program's built-in library) and kept. The module in the run directory is loaded only when it
+// is a regular file, and never opened in a way that can block. A module that loads but lacks a
+// function, or no module at all, reports the fatal
 // error naming the module file and the function (stderr, then the failure reporter), then ends
 // the process with status 1.
 
@@ -16,6 +17,10 @@
 
 namespace audio::bass {
 
+// Makes the program's own library loadable and gives the path to load it from (the image in
+// memory); empty when it cannot.
+using BuiltInModule = std::function<std::string()>;
+
 // Shows a bind failure to the user (the program shows a message box); it is called on the
 // thread that failed to bind, and the process ends when it returns.
 using FailureReporter = std::function<void(const std::string& title, const std::string& message)>;
@@ -26,7 +31,10 @@ class Binding {
   public:
     // `modulePath`: where the module is looked for first (run directory + "/.bass.so", the
     // installed private library, or the embedded image in memory). `reporter` may be empty.
-    explicit Binding(std::string modulePath, FailureReporter reporter = {});
+    // `builtIn`: where a module file that cannot be loaded and no libbass.so leave the program,
+    // with one line on stderr saying why the file could not be used; may be empty.
+    explicit Binding(std::string modulePath, FailureReporter reporter = {},
+                     BuiltInModule builtIn = {});
     Binding(const Binding&) = delete;
     Binding& operator=(const Binding&) = delete;
     ~Binding();
@@ -50,6 +58,7 @@ class Binding {
 
     const std::string modulePath_;
     const FailureReporter reporter_;
+    const BuiltInModule builtIn_;
     std::mutex bindMutex_;  // guards the module load and every first look-up
     void* module_ = nullptr;
     std::array<std::atomic<void*>, 8> slots_{};

@@ -1,5 +1,7 @@
-// The real program with an audio library module that cannot be bound: a modal error naming
-// the module file and the function, the same line on stderr, then exit status 1.
+// The real program with an audio library module beside it that cannot be used: one that loads
+// but lacks a function gives a modal error naming the module file and the function, the same
+// line on stderr, then exit status 1; one that cannot be loaded at all (and cannot be replaced)
+// leaves the program on its built-in library, from memory, with one line on stderr saying why.
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -32,7 +34,7 @@ std::string readBytes(const std::string& path) {
 struct BadModule {
     const char* name;
     std::function<void(const ProgramRunner&)> place;
-    const char* function;  // the function the error names
+    const char* why;  // what the line on stderr says of the file
 };
 
 // A bad module of the test's own goes in as a link at .bass.so: a regular file there that is
@@ -42,10 +44,15 @@ void placeBadModule(const ProgramRunner& run, const std::string& bytes) {
     run.link(run.path("bad-module.so"), ".bass.so");
 }
 
-const BadModule kBadModules[] = {
-    {"garbage", [](const ProgramRunner& run) { placeBadModule(run, "not a module at all"); },
-     "BASS_GetDeviceInfo"},
-    {"zero_bytes", [](const ProgramRunner& run) { placeBadModule(run, ""); }, "BASS_GetDeviceInfo"},
+const BadModule kUnusableModules[] = {
+    {"garbage",
+     [](const ProgramRunner& run) {
+         std::string text;
+         for (int i = 0; i < 20; ++i) text += "not a module at all\n";
+         placeBadModule(run, text);
+     },
+     "invalid ELF header"},
+    {"zero_bytes", [](const ProgramRunner& run) { placeBadModule(run, ""); }, "file too short"},
     {"wrong_architecture",
      [](const ProgramRunner& run) {
          // The recording library relabelled as a 32-bit i386 object.
@@ -55,43 +62,67 @@ const BadModule kBadModules[] = {
          elf[19] = 0;
          placeBadModule(run, elf);
      },
-     "BASS_GetDeviceInfo"},
-    {"missing_function",
-     [](const ProgramRunner& run) {
-         run.link(moduleDir() + "/libbass_missing_function.so", ".bass.so");
-     },
-     "BASS_Init"},
-    {"missing_module",
-     // A directory of that name is never replaced, and no libbass.so is on the search path.
-     [](const ProgramRunner& run) { fs::create_directory(run.path(".bass.so")); },
-     "BASS_GetDeviceInfo"},
-    {"fifo",
-     // Opening a FIFO for reading would wait for a writer that never comes.
-     [](const ProgramRunner& run) { mkfifo(run.path(".bass.so").c_str(), 0644); },
-     "BASS_GetDeviceInfo"},
+     "wrong ELF class"},
+    // A directory of that name is never replaced, and no libbass.so is on the search path.
+    {"directory", [](const ProgramRunner& run) { fs::create_directory(run.path(".bass.so")); },
+     "a directory"},
+    // Opening a FIFO for reading would wait for a writer that never comes.
+    {"fifo", [](const ProgramRunner& run) { mkfifo(run.path(".bass.so").c_str(), 0644); },
+     "a FIFO"},
+    {"dangling_link", [](const ProgramRunner& run) { run.link(run.path("gone.so"), ".bass.so"); },
+     "a link to nothing"},
 };
 
-class BadModuleTest : public testing::TestWithParam<BadModule> {};
+class UnusableModuleTest : public testing::TestWithParam<BadModule> {};
 
 }  // namespace
 
-TEST_P(BadModuleTest, ShowsTheErrorAndEndsWithStatus1) {
+TEST_P(UnusableModuleTest, TheBuiltInLibraryPlaysAndOneLineSaysWhy) {
     const BadModule& bad = GetParam();
     X11Client x;
     ASSERT_TRUE(x.ok()) << "no X server";
     ProgramRunner run;
     bad.place(run);
     ASSERT_TRUE(run.start({{"LD_LIBRARY_PATH", ""}}));
+    const unsigned long window = x.findWindow("YY主持", 15000);
+    ASSERT_NE(window, 0u) << run.stderrText();
 
-    const unsigned long dialog = x.findWindow(bad.function, 10000);
-    ASSERT_NE(dialog, 0u) << "no error dialog naming " << bad.function << "; stderr:\n"
+    const std::string err = run.stderrText();
+    const std::string line = "cannot use the audio library " + run.path(".bass.so");
+    ASSERT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find(line), err.rfind(line)) << "said more than once:\n" << err;
+    EXPECT_NE(err.find(bad.why), std::string::npos) << err;
+    EXPECT_NE(err.find("built-in"), std::string::npos) << err;
+    EXPECT_NE(readBytes("/proc/" + std::to_string(run.pid()) + "/maps")
+                  .find("memfd:soundboard-audio-library"),
+              std::string::npos)
+        << "the library is not the one from memory";
+
+    x.requestClose(window);
+    EXPECT_EQ(run.wait(10000), 0) << run.stderrText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, UnusableModuleTest, testing::ValuesIn(kUnusableModules),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A module that loads but lacks one of the functions stays fatal.
+TEST(MissingFunction, ShowsTheErrorAndEndsWithStatus1) {
+    const char* function = "BASS_Init";
+    X11Client x;
+    ASSERT_TRUE(x.ok()) << "no X server";
+    ProgramRunner run;
+    run.link(moduleDir() + "/libbass_missing_function.so", ".bass.so");
+    ASSERT_TRUE(run.start({{"LD_LIBRARY_PATH", ""}}));
+
+    const unsigned long dialog = x.findWindow(function, 10000);
+    ASSERT_NE(dialog, 0u) << "no error dialog naming " << function << "; stderr:\n"
                           << run.stderrText();
     EXPECT_TRUE(run.running()) << "the process must wait for the dialog";
     EXPECT_EQ(x.findWindow(".bass.so", 0), dialog) << "the dialog names the module file";
 
     const std::string err = run.stderrText();
     EXPECT_NE(err.find(run.path(".bass.so")), std::string::npos) << err;
-    EXPECT_NE(err.find(bad.function), std::string::npos) << err;
+    EXPECT_NE(err.find(function), std::string::npos) << err;
 
     // Dismiss it: the pointer over the dialog gives it the keyboard on a bare X server.
     int left = 0, top = 0;
@@ -101,9 +132,6 @@ TEST_P(BadModuleTest, ShowsTheErrorAndEndsWithStatus1) {
     EXPECT_EQ(run.wait(10000), 1);
     EXPECT_EQ(run.signal(), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Modules, BadModuleTest, testing::ValuesIn(kBadModules),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ModuleSearch, UnwritableModulePathFallsBackToTheLoadersSearch) {
     X11Client x;
