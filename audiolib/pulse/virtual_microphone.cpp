@@ -113,9 +113,11 @@ int VirtualMicrophone::removeLeftovers() {
 
 void VirtualMicrophone::removeLeftoversUnawaited(pa_context* context) {
     // Collected first and unloaded newest first, as removeLeftovers() does: the loopback and
-    // the source hang on the sink.
-    auto each = [](pa_context* c, const pa_module_info* info, int eol, void* data) {
-        auto* tagged = static_cast<std::vector<std::uint32_t>*>(data);
+    // the source hang on the sink. Kept for the process, not per call: a listing the broken
+    // connection never answers leaves nothing behind to free.
+    static auto* tagged = new std::vector<std::uint32_t>;
+    tagged->clear();
+    auto each = [](pa_context* c, const pa_module_info* info, int eol, void*) {
         if (eol == 0) {
             if (info && info->argument && std::strstr(info->argument, ownerTag().c_str()))
                 tagged->push_back(info->index);
@@ -128,13 +130,10 @@ void VirtualMicrophone::removeLeftoversUnawaited(pa_context* context) {
                 if (pa_operation* op = pa_context_unload_module(c, *it, nullptr, nullptr))
                     pa_operation_unref(op);
         }
-        delete tagged;
+        tagged->clear();
     };
-    auto* tagged = new std::vector<std::uint32_t>;
-    if (pa_operation* op = pa_context_get_module_info_list(context, each, tagged))
+    if (pa_operation* op = pa_context_get_module_info_list(context, each, nullptr))
         pa_operation_unref(op);
-    else
-        delete tagged;
 }
 
 void VirtualMicrophone::waitUntilGone(const std::vector<std::uint32_t>& modules) {
