@@ -121,7 +121,7 @@ int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkey
     // more; what its close would do, bar the window, is done first.
     cleanUpOnAbruptEnd([&program, &instance] {
         onCloseQuery(program);
-        instance->removeSocket();
+        if (instance) instance->removeSocket();
     });
     const int status = application.exec();
     delete window;     // takes the tray icon with it
