@@ -47,7 +47,8 @@ pid_t g_cleanUpProcess = 0;
 void onExit(int status, void*) {
     // A forked child that ends through exit() has nothing of ours to clean up.
     if (getpid() != g_cleanUpProcess) return;
-    qCWarning(lcApp, "ending with status %d; letting go of the sound server first", status);
+    // Plain stderr: the toolkit's own exit handlers may have run already.
+    std::fprintf(stderr, "soundboard.app: ending with status %d; cleaning up first\n", status);
     cleanUpAndEnd(status);
 }
 
