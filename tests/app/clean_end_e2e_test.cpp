@@ -252,8 +252,13 @@ TEST_F(CleanEnd, CrashedRunsModulesGoAtTheNextStart) {
     ASSERT_EQ(taggedModules().size(), 3u) << "a crash takes nothing with it";
 
     testsupport::writeFile(run.path("配置.ini"), settingsWithDevice("2"));  // Test Sink A
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(run.start(environment()));
-    EXPECT_TRUE(waitForTaggedModules(0, 5s)) << pactl("list short modules");
+    ASSERT_TRUE(waitForTaggedModules(0, 5s)) << pactl("list short modules");
+    std::printf(
+        "leftovers gone %.0f ms after the start\n",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count());
     EXPECT_EQ(moduleNames(), before);
     EXPECT_TRUE(run.running()) << run.stderrText();
 }
