@@ -58,18 +58,15 @@ std::vector<std::string> taggedModules() {
 }
 
 // The set a crashed run leaves: the mixing sink, the source remapped from its monitor and the
-// loopback of the microphone, with the arguments the library gives them.
+// loopback of the microphone, with the library's names and tag (its display names left out).
 void loadCrashedSet(const std::string& microphone) {
     const std::string tag = ownerTag();
-    ASSERT_FALSE(load("module-null-sink",
-                      std::string("sink_name=") + kVirtualMicSinkName +
-                          " rate=48000 sink_properties='device.description=\"Zorvan mix\" " + tag +
-                          "'")
+    ASSERT_FALSE(load("module-null-sink", std::string("sink_name=") + kVirtualMicSinkName +
+                                              " rate=48000 sink_properties='" + tag + "'")
                      .empty());
     ASSERT_FALSE(load("module-remap-source", std::string("master=") + kVirtualMicSinkName +
                                                  ".monitor source_name=" + kVirtualMicSourceName +
-                                                 " source_properties='device.description=\"" +
-                                                 kVirtualMicSourceDescription + "\" " + tag + "'")
+                                                 " source_properties='" + tag + "'")
                      .empty());
     ASSERT_FALSE(load("module-loopback", "source=" + microphone + " sink=" + kVirtualMicSinkName +
                                              " latency_msec=20 source_dont_move=true "
