@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/audio_module.h"
+#include "app/clean_end.h"
+#include "app/creation_handler.h"
 #include "app/desktop_identity.h"
 #include "app/display_check.h"
 #include "app/logging.h"
@@ -60,6 +63,9 @@ int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkey
     if (!instance->passedOver().empty())
         qCWarning(lcApp, "%s; using %s", instance->passedOver().c_str(),
                   instance->socketPath().c_str());
+    // Ended by a signal (kill, Ctrl+C, the session ending), the run ends as a close of its window
+    // does; one that comes before the event loop runs waits for it.
+    catchEndSignals();
     // Without a display the toolkit would abort; say so in one line instead.
     if (const std::optional<std::string> why = missingDisplay()) {
         std::fprintf(stderr,
@@ -112,6 +118,16 @@ int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkey
     // being made).
     addRemoteCommands(*instance, *window);
     instance->listen();
+    onEndSignal(window, [window](int number) {
+        qCInfo(lcApp, "%s: closing the window", strsignal(number));
+        window->close();
+    });
+    // The X server gone: the toolkit ends the process at once, the window cannot be closed any
+    // more; what its close would do, bar the window, is done first.
+    cleanUpOnAbruptEnd([&program, &instance] {
+        onCloseQuery(program);
+        if (instance) instance->removeSocket();
+    });
     const int status = application.exec();
     delete window;     // takes the tray icon with it
     instance.reset();  // removes the socket

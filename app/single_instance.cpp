@@ -110,6 +110,10 @@ SingleInstance::~SingleInstance() {
     if (lockFd_ >= 0) close(lockFd_);
 }
 
+void SingleInstance::removeSocket() const {
+    if (listenFd_ >= 0) unlink(socketPath_.c_str());  // the lock is still held: it is ours
+}
+
 std::string SingleInstance::send(std::string_view request, int timeoutMs) const {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

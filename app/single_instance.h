@@ -50,6 +50,8 @@ class SingleInstance {
     // them. Needs no display; run before the toolkit starts.
     explicit SingleInstance(std::string directory = {});
     ~SingleInstance();  // removes the socket of the first copy
+    // Removes the socket of the first copy now, for an end that skips the destructor; any thread.
+    void removeSocket() const;
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 

@@ -112,7 +112,8 @@ class Backend {
 
     // The virtual microphone's modules. Each call waits up to `timeout` for a connection under
     // way, then for the server's answers (a few seconds at most).
-    // Makes them all, looping in the server's default source; false, with nothing left on the
+    // Makes them all, looping in the server's default source (the first real source when the
+    // default is one of the virtual microphone's own); false, with nothing left on the
     // server, when the server is missing or refuses. `microphone`: the source looped in.
     virtual bool createVirtualMic(VirtualMicModules& made, int rateHz, std::string* microphone,
                                   std::chrono::milliseconds timeout) = 0;
@@ -122,7 +123,8 @@ class Backend {
                                    const std::string& microphone, bool& voiceDone,
                                    std::chrono::milliseconds timeout) = 0;
     // Loops `microphone` in if the server lists it; with `orDefault`, when it does not, the
-    // server's default source instead (`microphone` then names it).
+    // server's default source instead, or the first real source when the default is one of the
+    // virtual microphone's own (`microphone` then names it).
     virtual Reply addVirtualMicVoice(VirtualMicModules& made, std::string& microphone,
                                      bool orDefault, std::chrono::milliseconds timeout) = 0;
     // Takes the modules away again.

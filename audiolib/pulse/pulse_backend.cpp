@@ -76,7 +76,7 @@ class PulseBackend final : public Backend {
             [&](pa_threaded_mainloop* loop, pa_context* context) {
                 VirtualMicrophone mic(loop, context);
                 if (orDefault && !mic.usableMicrophone(microphone))
-                    microphone = mic.defaultSourceName();
+                    microphone = mic.microphoneOfNow();
                 if (mic.usableMicrophone(microphone)) added = mic.addVoice(made, microphone);
             },
             timeout);

@@ -187,6 +187,9 @@ void ServerLink::onContextState(pa_context* c, void* self) {
             if (pa_operation* op =
                     pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr))
                 pa_operation_unref(op);
+            // A crashed run's virtual microphone (with the loopback that keeps recording the
+            // user's microphone) goes at the start, not only when the microphone is chosen again.
+            if (link->connections_ == 1) VirtualMicrophone::removeLeftoversUnawaited(c);
             for (Listener* listener : std::vector(link->listeners_)) listener->serverReady();
             break;
         }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audiolib/log.h"
+
 namespace audiolib {
 static_assert(kNoModule == PA_INVALID_INDEX);
 
@@ -109,6 +111,31 @@ int VirtualMicrophone::removeLeftovers() {
     return static_cast<int>(tagged.size());
 }
 
+void VirtualMicrophone::removeLeftoversUnawaited(pa_context* context) {
+    // Collected first and unloaded newest first, as removeLeftovers() does: the loopback and
+    // the source hang on the sink. Kept for the process, not per call: a listing the broken
+    // connection never answers leaves nothing behind to free.
+    static auto* tagged = new std::vector<std::uint32_t>;
+    tagged->clear();
+    auto each = [](pa_context* c, const pa_module_info* info, int eol, void*) {
+        if (eol == 0) {
+            if (info && info->argument && std::strstr(info->argument, ownerTag().c_str()))
+                tagged->push_back(info->index);
+            return;
+        }
+        if (eol > 0 && !tagged->empty()) {
+            audioLog("removing %zu virtual microphone modules left by an earlier run",
+                     tagged->size());
+            for (auto it = tagged->rbegin(); it != tagged->rend(); ++it)
+                if (pa_operation* op = pa_context_unload_module(c, *it, nullptr, nullptr))
+                    pa_operation_unref(op);
+        }
+        tagged->clear();
+    };
+    if (pa_operation* op = pa_context_get_module_info_list(context, each, nullptr))
+        pa_operation_unref(op);
+}
+
 void VirtualMicrophone::waitUntilGone(const std::vector<std::uint32_t>& modules) {
     // The server acknowledges an unload before it has done it; each listing is a round trip
     // that lets it get there. Bounded, so a server that never does cannot hold us.
@@ -146,11 +173,46 @@ bool VirtualMicrophone::usableMicrophone(const std::string& microphone) {
             signalLoop(r->loop);
             return;
         }
-        if (info) r->found = true;
+        // A source of a set left by a crash carries the tag whatever its name.
+        if (info && !isVirtualMicObject(info->proplist)) r->found = true;
     };
     waitFor(pa_context_get_source_info_by_name(context_, microphone.c_str(), each, &result));
     return result.found;
 }
+
+std::string VirtualMicrophone::firstRealSource() {
+    struct First {
+        pa_threaded_mainloop* loop;
+        std::string name;
+    } result{loop_, {}};
+    auto each = [](pa_context*, const pa_source_info* info, int eol, void* data) {
+        auto* r = static_cast<First*>(data);
+        if (eol != 0) {
+            signalLoop(r->loop);
+            return;
+        }
+        if (!info || !info->name || !r->name.empty()) return;
+        if (info->monitor_of_sink != PA_INVALID_INDEX || isVirtualMicObject(info->proplist) ||
+            std::strcmp(info->name, kVirtualMicSourceName) == 0)
+            return;
+        r->name = info->name;
+    };
+    waitFor(pa_context_get_source_info_list(context_, each, &result));
+    return result.name;
+}
+
+std::string VirtualMicrophone::microphoneFor(const std::string& defaultSource) {
+    // A leftover of a crashed run can have become the default; taking it (or our own source,
+    // or our sink's monitor) would loop the clips into themselves and leave the voice out.
+    if (usableMicrophone(defaultSource)) return defaultSource;
+    std::string real = firstRealSource();
+    if (!real.empty())
+        audioLog("default source %s is not a microphone; looping in %s instead",
+                 defaultSource.empty() ? "(none)" : defaultSource.c_str(), real.c_str());
+    return real;
+}
+
+std::string VirtualMicrophone::microphoneOfNow() { return microphoneFor(defaultSourceName()); }
 
 bool VirtualMicrophone::createWithoutVoice(VirtualMicModules& made, int rateHz) {
     made = VirtualMicModules{};
@@ -213,18 +275,19 @@ bool VirtualMicrophone::create(VirtualMicModules& made, int rateHz, std::string*
     const std::string defaultSource = defaultSourceName();
     if (microphone) microphone->clear();
     if (!createWithoutVoice(made, rateHz)) return false;
-    // Without a microphone of its own (or with ours as the default) the call hears the clips
-    // only; that is still a working virtual microphone.
-    if (!usableMicrophone(defaultSource)) {
+    // Without a microphone the call hears the clips only; that is still a working virtual
+    // microphone.
+    const std::string voice = microphoneFor(defaultSource);
+    if (voice.empty()) {
         restartSinkClock();
         return true;
     }
-    if (!addVoice(made, defaultSource)) {
+    if (!addVoice(made, voice)) {
         remove(made);
         made = VirtualMicModules{};
         return false;
     }
-    if (microphone) *microphone = defaultSource;
+    if (microphone) *microphone = voice;
     restartSinkClock();
     return true;
 }

@@ -5,7 +5,8 @@
 // by the output; the call hears the clips and the voice, the host hears only the clips.
 //
 // Every module is tagged with kOwnerProperty in its arguments, so the modules of a run that
-// crashed are found and removed at the next start.
+// crashed are found and removed at the next start: when the library first connects, and again
+// before a new set is made.
 
 #include <pulse/pulseaudio.h>
 
@@ -31,10 +32,11 @@ class VirtualMicrophone {
   public:
     VirtualMicrophone(pa_threaded_mainloop* loop, pa_context* context);
 
-    // Removes leftovers, then loads the sink, the source and (when the server has a default
-    // source that is not ours) the loopback. All or nothing: on a refusal what was loaded is
-    // unloaded again and false is returned. `microphone` tells which source was looped in
-    // (empty: none).
+    // Removes leftovers, then loads the sink, the source and the loopback of the user's
+    // microphone: the server's default source, or when that is one of ours (a leftover, our
+    // source, our sink's monitor) the first real one (microphoneOfNow); none when there is none.
+    // All or nothing: on a refusal what was loaded is unloaded again and false is returned.
+    // `microphone` tells which source was looped in (empty: none).
     bool create(VirtualMicModules& made, int rateHz, std::string* microphone = nullptr);
     // The first half of create(): leftovers removed, the sink and the source loaded, no
     // loopback yet. All or nothing, as create().
@@ -43,6 +45,9 @@ class VirtualMicrophone {
     bool addVoice(VirtualMicModules& made, const std::string& microphone);
     // Whether `microphone` can be looped in: a source the server has that is not ours.
     bool usableMicrophone(const std::string& microphone);
+    // The user's microphone now: the default source when it can be looped in, else the first
+    // source the server lists that is neither a monitor nor ours; empty when there is none.
+    std::string microphoneOfNow();
     // Restarts the mixing sink's clock by suspending and resuming it. A null sink made before
     // any client asked for a short latency renders a block of its longest latency (two seconds
     // on PulseAudio) at once, and plays nothing new until the clock has caught up with it; once
@@ -60,7 +65,15 @@ class VirtualMicrophone {
     // The tagged modules the server has now.
     std::vector<std::uint32_t> taggedModules();
 
+    // Asks the server to unload every tagged module and returns without waiting for it: for the
+    // main loop's own thread (loop locked), when the library first connects.
+    static void removeLeftoversUnawaited(pa_context* context);
+
   private:
+    // The first source the server lists that is neither a monitor nor ours (empty: none).
+    std::string firstRealSource();
+    // The microphone to loop in when the default source is `defaultSource`.
+    std::string microphoneFor(const std::string& defaultSource);
     std::uint32_t load(const char* name, const std::string& arguments);
     void unload(std::uint32_t index);
     void waitUntilGone(const std::vector<std::uint32_t>& modules);
