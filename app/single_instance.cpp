@@ -111,7 +111,7 @@ SingleInstance::~SingleInstance() {
 }
 
 void SingleInstance::removeSocket() const {
-    if (listenFd_ >= 0) unlink(socketPath_.c_str());  // the lock is still held: it is ours
+    if (listenFd_ >= 0) unlink(folder_.socketFile.c_str());  // the lock is still held: it is ours
 }
 
 std::string SingleInstance::send(std::string_view request, int timeoutMs) const {
