@@ -20,6 +20,7 @@
 
 #include "tests/support/program_runner.h"
 #include "tests/support/shell.h"
+#include "tests/support/sound_server.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/x11_client.h"
 
@@ -45,19 +46,7 @@ std::string pactl(const std::string& arguments) {
 // The module list without the index column's changing numbers is what "left as it was" means.
 std::string moduleNames() { return pactl("list short modules | cut -f2,3"); }
 
-std::vector<std::string> taggedModules() {
-    std::vector<std::string> lines;
-    const std::string all = pactl("list short modules");
-    std::size_t start = 0;
-    while (start < all.size()) {
-        std::size_t end = all.find('\n', start);
-        if (end == std::string::npos) end = all.size();
-        const std::string line = all.substr(start, end - start);
-        if (line.find(kOwnerTag) != std::string::npos) lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
+std::vector<std::string> taggedModules() { return testsupport::modulesWith(kOwnerTag); }
 
 bool waitForTaggedModules(std::size_t count, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -14,6 +14,7 @@
 #include "audiolib/backend.h"
 #include "audiolib/pulse/virtual_microphone.h"
 #include "tests/support/shell.h"
+#include "tests/support/sound_server.h"
 
 namespace audiolib {
 namespace {
@@ -43,19 +44,7 @@ std::string load(const std::string& module, const std::string& argument) {
 std::string ownerTag() { return std::string(kOwnerProperty) + "=" + kOwnerValue; }
 
 // The modules that carry the virtual microphone's tag.
-std::vector<std::string> taggedModules() {
-    std::vector<std::string> lines;
-    const std::string all = pactl("list short modules");
-    std::size_t start = 0;
-    while (start < all.size()) {
-        std::size_t end = all.find('\n', start);
-        if (end == std::string::npos) end = all.size();
-        const std::string line = all.substr(start, end - start);
-        if (line.find(ownerTag()) != std::string::npos) lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
+std::vector<std::string> taggedModules() { return testsupport::modulesWith(ownerTag()); }
 
 // The set a crashed run leaves: the mixing sink, the source remapped from its monitor and the
 // loopback of the microphone, with the library's names and tag (its display names left out).

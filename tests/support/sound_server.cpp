@@ -88,4 +88,17 @@ void loadSink(const std::string& sink, const std::string& description) {
                 "\\\"'\" >/dev/null");
 }
 
+std::vector<std::string> modulesWith(const std::string& text) {
+    std::vector<std::string> lines;
+    const std::string all = shellOutput("pactl list short modules 2>/dev/null");
+    for (std::size_t start = 0; start < all.size();) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        const std::string line = all.substr(start, end - start);
+        if (line.find(text) != std::string::npos) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
 }  // namespace testsupport

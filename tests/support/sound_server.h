@@ -4,6 +4,7 @@
 // bring it back.
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -18,5 +19,8 @@ bool sinkExists(const std::string& sink);
 void unloadSink(const std::string& sink);
 // Loads a null sink at 48 kHz under the name and description the fixture gives it.
 void loadSink(const std::string& sink, const std::string& description);
+
+// The lines of `pactl list short modules` that hold `text` (a module argument, a tag).
+std::vector<std::string> modulesWith(const std::string& text);
 
 }  // namespace testsupport
