@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace hotkeys {
 
@@ -14,6 +16,12 @@ using KeyStateSnapshot = std::array<std::int16_t, 256>;
 inline constexpr std::int16_t kKeyDown = static_cast<std::int16_t>(0x8000);
 inline constexpr std::int16_t kKeyPressedSinceRead = 0x0001;
 
+// A key the hotkeys use, and what it does in words (a clip's caption, "停止").
+struct WatchedKey {
+    int virtualKey;
+    std::string words;
+};
+
 class KeyStateSource {
   public:
     virtual ~KeyStateSource() = default;
@@ -23,6 +31,9 @@ class KeyStateSource {
     // read; read() takes in everything waiting, so it is quiet again afterwards. -1: this
     // source cannot tell, and is polled on the clock.
     virtual int changeDescriptor() const { return -1; }
+    // The keys the hotkeys use, once they are registered. Sources that see every key ignore
+    // it; one that must ask for each key (the desktop's shortcuts) asks for these.
+    virtual void watchKeys(const std::vector<WatchedKey>& /*keys*/) {}
 };
 
 // Stands in when no source can work: no key is ever down, and nothing ever changes.

@@ -1,0 +1,280 @@
+#include "hotkeys/portal_session.h"
+
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+
+#include "hotkeys/logging.h"
+#include "hotkeys/portal_key_source.h"
+
+namespace hotkeys {
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut) {
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut) {
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+namespace {
+
+constexpr char kService[] = "org.freedesktop.portal.Desktop";
+constexpr char kPath[] = "/org/freedesktop/portal/desktop";
+constexpr char kShortcutsInterface[] = "org.freedesktop.portal.GlobalShortcuts";
+constexpr char kRequestInterface[] = "org.freedesktop.portal.Request";
+constexpr char kSessionInterface[] = "org.freedesktop.portal.Session";
+// The desktop remembers which program owns a key by this token: the same on every start, and
+// when a lost session is opened again.
+constexpr char kSessionToken[] = "soundboard";
+// The KDE backend outlives a portal that quits, and keeps the session and its keys: it answers
+// the old session's keys under the old handle, which the new portal does not pass on, and
+// refuses a new session under the same handle. The session is closed there first; where that
+// fails, later tokens are tried.
+constexpr char kKdeBackend[] = "org.freedesktop.impl.portal.desktop.kde";
+constexpr char kBackendSessionInterface[] = "org.freedesktop.impl.portal.Session";
+constexpr int kSpareTokens = 3;
+
+QString sessionToken(int spare) {
+    return spare == 0 ? QString(kSessionToken) : QString("%1_%2").arg(kSessionToken).arg(spare);
+}
+
+// How long a lost session waits before it is opened again.
+constexpr int kRetryMs = 1000;
+
+// An object path, sent as one or, by some portals, as a string.
+QString pathOf(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path();
+    return value.toString();
+}
+
+bool refusesForGood(const QString& error) {
+    return error == "org.freedesktop.DBus.Error.UnknownMethod" ||
+           error == "org.freedesktop.DBus.Error.UnknownInterface" ||
+           error == "org.freedesktop.DBus.Error.UnknownObject" ||
+           error == "org.freedesktop.DBus.Error.AccessDenied" ||
+           error == "org.freedesktop.DBus.Error.NotSupported";
+}
+
+}  // namespace
+
+PortalSession::PortalSession(const QDBusConnection& bus, PortalKeySource& keys)
+    : bus_(bus), keys_(keys) {
+    qRegisterMetaType<QDBusObjectPath>();
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<PortalShortcuts>();
+    retry_.setSingleShot(true);
+    retry_.setInterval(kRetryMs);
+    connect(&retry_, &QTimer::timeout, this, &PortalSession::createSession);
+    // Activated and Deactivated go to every client of the bus: the source keeps its session's.
+    bus_.connect(kService, kPath, kShortcutsInterface, "Activated", this,
+                 SLOT(onActivated(QDBusMessage)));
+    bus_.connect(kService, kPath, kShortcutsInterface, "Deactivated", this,
+                 SLOT(onDeactivated(QDBusMessage)));
+    watcher_ =
+        new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &PortalSession::onOwnerChanged);
+}
+
+PortalSession::~PortalSession() = default;
+
+void PortalSession::open(const PortalShortcuts& shortcuts) {
+    shortcuts_ = shortcuts;
+    wanted_ = true;
+    createSession();
+}
+
+QString PortalSession::nextToken() { return QString("soundboard_%1").arg(++requests_); }
+
+QString PortalSession::expectResponse(const QString& token, const char* slot) {
+    // The request's path is known before the call, so its answer cannot come before the
+    // subscription to it.
+    QString sender = bus_.baseService().mid(1);
+    sender.replace('.', '_');
+    const QString path = QString("%1/request/%2/%3").arg(kPath, sender, token);
+    bus_.connect(kService, path, kRequestInterface, "Response", this, slot);
+    return path;
+}
+
+void PortalSession::forgetResponse(const QString& path, const char* slot) {
+    bus_.disconnect(kService, path, kRequestInterface, "Response", this, slot);
+}
+
+void PortalSession::createSession() {
+    if (opening_ || !wanted_ || !session_.isEmpty()) return;
+    opening_ = true;
+    const QString token = nextToken();
+    const char* slot = SLOT(onCreated(QDBusMessage));
+    const QString request = expectResponse(token, slot);
+    createRequest_ = request;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kShortcutsInterface, "CreateSession");
+    // The KDE 5.27 backend binds only the shortcuts it gets here; later ones bind them in
+    // BindShortcuts and leave this out.
+    call << QVariantMap{{"handle_token", token},
+                        {"session_handle_token", sessionToken(spareToken_)},
+                        {"shortcuts", QVariant::fromValue(shortcuts_)}};
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, request, slot](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<QDBusObjectPath> reply = *call;
+                if (!reply.isError()) {
+                    // Older portals answer on a path of their own making.
+                    if (reply.value().path() != request && createRequest_ == request) {
+                        forgetResponse(request, slot);
+                        createRequest_ = reply.value().path();
+                        bus_.connect(kService, createRequest_, kRequestInterface, "Response", this,
+                                     slot);
+                    }
+                    return;
+                }
+                forgetResponse(request, slot);
+                if (createRequest_ != request) return;  // given up on already
+                createRequest_.clear();
+                opening_ = false;
+                const QString error = reply.error().name();
+                if (refusesForGood(error)) {
+                    wanted_ = false;
+                    keys_.sessionRefused(error + ": " + reply.error().message());
+                    return;
+                }
+                keys_.sessionLost();
+                // No portal on the bus, nor one it can start: asked when one comes.
+                if (error == "org.freedesktop.DBus.Error.ServiceUnknown") {
+                    qCInfo(lcKeys, "shortcuts portal: not on the session bus; waiting for it");
+                    return;
+                }
+                // Not there yet, or gone while starting: tried again.
+                qCInfo(lcKeys, "shortcuts portal: %s (%s); trying again", qPrintable(error),
+                       qPrintable(reply.error().message()));
+                retry_.start();
+            });
+}
+
+void PortalSession::onCreated(const QDBusMessage& response) {
+    forgetResponse(response.path(), SLOT(onCreated(QDBusMessage)));
+    createRequest_.clear();
+    opening_ = false;
+    const QList<QVariant> arguments = response.arguments();
+    if (arguments.size() < 2) return;
+    const uint code = arguments[0].toUInt();
+    const QVariantMap results = qdbus_cast<QVariantMap>(arguments[1]);
+    const QString handle = pathOf(results.value("session_handle"));
+    if (code != 0 && sessionsLost_ > 0 && spareToken_ < kSpareTokens) {
+        // The old session is still held under this handle: another one.
+        ++spareToken_;
+        qCInfo(lcKeys, "shortcuts portal: CreateSession answered %u; trying another token", code);
+        keys_.sessionLost();
+        retry_.start();
+        return;
+    }
+    if (code != 0 || handle.isEmpty()) {
+        wanted_ = false;
+        keys_.sessionRefused(QString("CreateSession answered %1").arg(code));
+        return;
+    }
+    session_ = handle;
+    bus_.connect(kService, session_, kSessionInterface, "Closed", this,
+                 SLOT(onClosed(QDBusMessage)));
+    keys_.sessionOpened(session_);
+    bindShortcuts();
+}
+
+void PortalSession::bindShortcuts() {
+    const QString token = nextToken();
+    const char* slot = SLOT(onBound(QDBusMessage));
+    const QString request = expectResponse(token, slot);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kShortcutsInterface, "BindShortcuts");
+    call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariant::fromValue(shortcuts_)
+         << QString() << QVariantMap{{"handle_token", token}};
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, request, slot](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<QDBusObjectPath> reply = *call;
+                if (reply.isError()) {
+                    forgetResponse(request, slot);
+                    qCInfo(lcKeys, "shortcuts portal: BindShortcuts: %s",
+                           qPrintable(reply.error().message()));
+                } else if (reply.value().path() != request) {
+                    forgetResponse(request, slot);
+                    bus_.connect(kService, reply.value().path(), kRequestInterface, "Response",
+                                 this, slot);
+                }
+            });
+}
+
+void PortalSession::onBound(const QDBusMessage& response) {
+    forgetResponse(response.path(), SLOT(onBound(QDBusMessage)));
+    const QList<QVariant> arguments = response.arguments();
+    if (arguments.size() < 2) return;
+    // The keys were bound when the session was made wherever this says nothing (KDE 5.27).
+    const QVariantMap results = qdbus_cast<QVariantMap>(arguments[1]);
+    const PortalShortcuts bound = qdbus_cast<PortalShortcuts>(results.value("shortcuts"));
+    QStringList triggers;
+    for (const PortalShortcut& shortcut : bound)
+        triggers << shortcut.id + "=" + shortcut.properties.value("trigger_description").toString();
+    qCInfo(lcKeys, "shortcuts portal: BindShortcuts answered %u: %s", arguments[0].toUInt(),
+           qPrintable(triggers.join(", ")));
+}
+
+void PortalSession::onActivated(const QDBusMessage& signal) {
+    const QList<QVariant> arguments = signal.arguments();
+    if (arguments.size() >= 2)
+        keys_.shortcutActivated(pathOf(arguments[0]), arguments[1].toString());
+}
+
+void PortalSession::onDeactivated(const QDBusMessage& signal) {
+    const QList<QVariant> arguments = signal.arguments();
+    if (arguments.size() >= 2)
+        keys_.shortcutDeactivated(pathOf(arguments[0]), arguments[1].toString());
+}
+
+void PortalSession::onClosed(const QDBusMessage& signal) {
+    if (signal.path() == session_) lose("the portal closed the session");
+}
+
+void PortalSession::onOwnerChanged(const QString&, const QString& oldOwner,
+                                   const QString& newOwner) {
+    if (!oldOwner.isEmpty() && !session_.isEmpty()) lose("the portal quit");
+    if (!oldOwner.isEmpty() && opening_ && !createRequest_.isEmpty()) {
+        // Gone between its answer to CreateSession and the Response.
+        forgetResponse(createRequest_, SLOT(onCreated(QDBusMessage)));
+        createRequest_.clear();
+        opening_ = false;
+        keys_.sessionLost();
+        retry_.start();
+        return;
+    }
+    // A portal that comes back (or comes at all) gets asked again.
+    if (!newOwner.isEmpty() && session_.isEmpty() && !opening_ && wanted_) retry_.start(0);
+}
+
+void PortalSession::lose(const char* why) {
+    qCInfo(lcKeys, "shortcuts portal: session lost (%s); opening it again", why);
+    bus_.disconnect(kService, session_, kSessionInterface, "Closed", this,
+                    SLOT(onClosed(QDBusMessage)));
+    // The backend may hold the session on (see kKdeBackend); elsewhere this fails, unheard.
+    bus_.asyncCall(
+        QDBusMessage::createMethodCall(kKdeBackend, session_, kBackendSessionInterface, "Close"));
+    session_.clear();
+    ++sessionsLost_;
+    keys_.sessionLost();
+    // Started again by the bus, the portal answers the next CreateSession.
+    retry_.start();
+}
+
+}  // namespace hotkeys
