@@ -7,6 +7,7 @@
 #include "app/device_setting.h"
 #include "app/program.h"
 #include "app/stop_key.h"
+#include "app/watched_keys.h"
 #include "audio/clip_player.h"
 #include "hotkeys/function_keys.h"
 #include "launcher/file_locations.h"
@@ -33,7 +34,9 @@ void onMainWindowCreated(ui::MainWindow& window, Program& program) {
     hotkeys::registerFunctionKeys(hotkeys,
                                   [&player](int button) { player.onClipButtonClicked(button); });
     // Its setting is read from 配置.ini wherever this run keeps it.
-    registerStopKey(hotkeys, files.settingsDirectory, player);
+    const std::int32_t stopId = registerStopKey(hotkeys, files.settingsDirectory, player);
+    // A source that asks the desktop for each key (its shortcuts portal) asks for these now.
+    hotkeys.keyStateSource().watchKeys(watchedKeys(hotkeys.table(), stopId));
 
     // Visual style: the XP-like skin, colour scheme 3.
     ui::applySkin(3);

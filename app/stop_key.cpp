@@ -8,13 +8,13 @@
 
 namespace app {
 
-void registerStopKey(hotkeys::HotkeyService& hotkeyService, const std::string& runDirectory,
-                     audio::ClipPlayer& player) {
+std::int32_t registerStopKey(hotkeys::HotkeyService& hotkeyService, const std::string& runDirectory,
+                             audio::ClipPlayer& player) {
     const std::string stored = audio::readProfileString(
         audio::settingsFilePath(runDirectory), audio::kSettingsSection, hotkeys::kStopKeySetting);
     // Runs on the hotkey's own thread, as the F-keys' play sequences do.
-    hotkeys::registerStopKey(hotkeyService, hotkeys::stopKeyFromSetting(stored),
-                             [&player](std::int32_t) { player.onStopClicked(); });
+    return hotkeys::registerStopKey(hotkeyService, hotkeys::stopKeyFromSetting(stored),
+                                    [&player](std::int32_t) { player.onStopClicked(); });
 }
 
 }  // namespace app

@@ -11,9 +11,11 @@
 #include <string>
 
 #include "app/stop_key.h"
+#include "app/watched_keys.h"
 #include "audio/clip_player.h"
 #include "hotkeys/function_keys.h"
 #include "hotkeys/hotkey_service.h"
+#include "ui/clip_buttons.h"
 
 namespace hotkeys {
 namespace {
@@ -88,6 +90,43 @@ TEST_F(StopKeyStartUp, BadValueMeansPause) {
 }
 TEST_F(StopKeyStartUp, KeyInAnotherSectionDoesNotCount) {
     EXPECT_EQ(registerWith("[other]\r\n" STOP_KEY "=0\r\n"), std::vector<std::int32_t>{19});
+}
+
+// What a source that asks the desktop for each key (its shortcuts portal) is given: each key
+// once, the F-keys with their buttons' captions, the stop key as 停止; a stop key that is an
+// F-key takes that key's entry, and so its words.
+TEST_F(StopKeyStartUp, KeysTheDesktopIsAskedFor) {
+    struct Case {
+        const char* settings;
+        int stopKey;  // 0: off
+        std::size_t count;
+    };
+    const Case cases[] = {{nullptr, 19, 13},
+                          {SECTION STOP_KEY "=145\r\n", 145, 13},
+                          {SECTION STOP_KEY "=0\r\n", 0, 12},
+                          {SECTION STOP_KEY "=116\r\n", 116, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings ? c.settings : "no file");
+        std::filesystem::remove(dir_ + "/配置.ini");
+        if (c.settings) std::ofstream(dir_ + "/配置.ini", std::ios::binary) << c.settings;
+        HotkeyService service(nullptr, noTimer());
+        registerFunctionKeys(service, [](int) {});
+        const std::int32_t stopId = app::registerStopKey(service, dir_, player_);
+        const std::vector<WatchedKey> keys = app::watchedKeys(service.table(), stopId);
+        ASSERT_EQ(keys.size(), c.count);
+        for (std::size_t i = 0; i < 12; ++i) {
+            const FunctionKeyBinding& binding = kFunctionKeyBindings[i];
+            EXPECT_EQ(keys[i].virtualKey, binding.keyCode);
+            const std::string words =
+                binding.keyCode == c.stopKey ? "停止" : ui::findClipButton(binding.button)->caption;
+            EXPECT_EQ(keys[i].words, words) << binding.keyCode;
+            EXPECT_FALSE(keys[i].words.empty());
+        }
+        if (c.count == 13) {
+            EXPECT_EQ(keys[12].virtualKey, c.stopKey);
+            EXPECT_EQ(keys[12].words, "停止");
+        }
+    }
 }
 
 }  // namespace
