@@ -95,7 +95,8 @@ int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkey
     else
         qCInfo(lcSettings, "settings in %s, audio module from %s", files.settingsFile.c_str(),
                files.moduleFile.c_str());
-    // Where the poller reads the keys from: X11, or evdev under Wayland; chosen here, once.
+    // Where the poller reads the keys from: X11, or under Wayland evdev or the desktop's
+    // shortcuts portal; chosen here, once.
     bool waylandWithoutDevices = false;
     std::unique_ptr<hotkeys::KeyStateSource> keys =
         hotkeys::chooseKeyStateSource("/dev/input", &waylandWithoutDevices);

@@ -1,17 +1,18 @@
 # Test helpers: the real parts the tests need are CTest fixtures, started once per run and
 # always stopped again.
 #
-#   sb_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [NEEDS x11 pulse] [ENV ...]
+#   sb_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [NEEDS x11 pulse portal] [ENV ...]
 #               [RESOURCE_LOCK ...] [TIMEOUT s] [OWN_MAIN])
 # builds a GoogleTest executable (with gtest_main unless OWN_MAIN) and registers it. NEEDS x11
 # gives it DISPLAY of the test X server, NEEDS pulse gives it PULSE_SERVER of the test audio
 # server (two null sinks "Test Sink A", the default, and "Test Sink B"); NEEDS pulse pipewire
 # runs it a second time on PipeWire (cmake/pipewire_testing.cmake); tests that need either part
-# run one at a time.
+# run one at a time. NEEDS portal: the test starts the desktop's shortcuts portal itself (its
+# KDE backend and kglobalaccel on a private session bus, tests/support/portal_desktop.h).
 #
-# Each part a test needs is a label too: needs-x11, needs-audio (pulse) and, on the PipeWire
-# twin, needs-audio and needs-pipewire; `ctest -LE needs-` runs only the tests that need no
-# server.
+# Each part a test needs is a label too: needs-x11, needs-audio (pulse), needs-portal and, on
+# the PipeWire twin, needs-audio and needs-pipewire; `ctest -LE needs-` runs only the tests that
+# need no server.
 #
 # With SB_TEST_LABELS set, a test without one of those labels is neither built by default nor
 # registered. The label `tsan` marks the tests whose threads cross those of the GUI.
@@ -67,10 +68,14 @@ ignore_noninstrumented_modules=1:second_deadlock_stack=1:die_after_fork=0")
     set(locks ${T_RESOURCE_LOCK})
     set(labels ${T_LABELS})
     foreach(part ${T_NEEDS})
-        if(NOT part MATCHES "^(x11|pulse|pipewire)$")
-            message(FATAL_ERROR "${name}: NEEDS ${part}: no such part (x11, pulse, pipewire)")
+        if(NOT part MATCHES "^(x11|pulse|pipewire|portal)$")
+            message(FATAL_ERROR
+                    "${name}: NEEDS ${part}: no such part (x11, pulse, pipewire, portal)")
         endif()
     endforeach()
+    if("portal" IN_LIST T_NEEDS)
+        list(APPEND labels needs-portal)
+    endif()
     if("x11" IN_LIST T_NEEDS)
         list(APPEND labels needs-x11)
         list(APPEND fixtures sb_x11)

@@ -129,6 +129,12 @@ std::string helpText(const FileLocations& files) {
             (files.moduleFile.empty() ? std::string("built in, loaded from memory")
                                       : files.moduleFile) +
             "\n";
+    text +=
+        "\nEnvironment:\n"
+        "  SOUNDBOARD_KEY_SOURCE  where F1-F12 and the stop key come from: x11, evdev (the\n"
+        "                         input devices), portal (the desktop's global shortcuts) or\n"
+        "                         none; unset: X11 in an X11 session, on Wayland evdev where\n"
+        "                         the input devices can be read, else the portal, else XWayland\n";
     return text;
 }
 

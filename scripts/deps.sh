@@ -20,7 +20,8 @@ run=(
     xvfb x11-utils xdotool imagemagick
     fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei
 )
-# The tests and benchmarks: their libraries, the X and audio servers and tools they drive,
+# The tests and benchmarks: their libraries, the X and audio servers and tools they drive, the
+# desktop's shortcuts portal (its KDE backend and kglobalaccel, headless),
 # clang for the fuzz harnesses, the packaging checks, and clang-format.
 test=(
     git clang-format-14
@@ -28,7 +29,8 @@ test=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xauth trayer twm linux-perf
     pulseaudio pulseaudio-utils mpg123 sox libsox-fmt-mp3 lame ffmpeg xbindkeys
-    pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
+    pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon dbus-bin
+    xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
     clang libclang-rt-14-dev
     dpkg-dev lintian desktop-file-utils appstream groff-base
 )

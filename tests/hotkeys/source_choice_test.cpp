@@ -27,6 +27,7 @@ struct ChoiceCase {
     Kind expected;
     bool waylandWithoutDevices;          // what the window is told
     std::vector<std::string> stderrHas;  // nothing on stderr when empty
+    const char* forced = nullptr;        // SOUNDBOARD_KEY_SOURCE
 };
 
 void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
@@ -44,6 +45,7 @@ class SourceChoiceTest : public testing::TestWithParam<ChoiceCase> {
     void TearDown() override {
         setenv("DISPLAY", display_.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
+        unsetenv(kKeySourceVariable);
         if (writer_ >= 0) close(writer_);
         std::filesystem::remove_all(dir_);
     }
@@ -63,6 +65,10 @@ TEST_P(SourceChoiceTest, Chooses) {
         setenv("WAYLAND_DISPLAY", "wayland-0", 1);
     else
         unsetenv("WAYLAND_DISPLAY");
+    if (c.forced)
+        setenv(kKeySourceVariable, c.forced, 1);
+    else
+        unsetenv(kKeySourceVariable);
     if (c.keyboard)
         writer_ = fakeevdev::create(dir_ + "/event3", {"fake keyboard", {KEY_A, KEY_F1}, {}});
 
@@ -108,6 +114,19 @@ const ChoiceCase kCases[] = {
       kWaylandShortcutsSection}},
     {"NothingAtAll", false, nullptr, false, false, Kind::None, false,
      {"Hotkeys are off", "DISPLAY is not set", kWaylandShortcutsSection}},
+    {"ForcedX11InAWaylandSessionWithAKeyboard", true, nullptr, true, true, Kind::X11, false, {},
+     "x11"},
+    {"ForcedX11WithoutDisplay", false, nullptr, false, true, Kind::None, false,
+     {"Hotkeys are off", "SOUNDBOARD_KEY_SOURCE=x11", "DISPLAY is not set"}, "x11"},
+    {"ForcedEvdevInAnX11Session", true, nullptr, false, true, Kind::Evdev, false, {}, "evdev"},
+    {"ForcedEvdevWithoutKeyboardWaitsForOne", true, nullptr, true, false, Kind::Evdev, false, {},
+     "evdev"},
+    {"ForcedNone", true, nullptr, false, true, Kind::None, false, {}, "none"},
+    // The portal talks over the running application's event loop; this test has none.
+    {"ForcedPortalWithoutApplication", true, nullptr, true, false, Kind::None, false,
+     {"Hotkeys are off", "SOUNDBOARD_KEY_SOURCE=portal"}, "portal"},
+    {"UnknownNameIsIgnored", true, nullptr, false, false, Kind::X11, false,
+     {"SOUNDBOARD_KEY_SOURCE=wayland names no key source"}, "wayland"},
 };
 // clang-format on
 

@@ -98,6 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"Help", {"--help"}, Where::WritableCopy, {}, 0, "Usage: soundboard [OPTION]\n", ""},
         Case{"HelpShort", {"-h"}, Where::WritableCopy, {}, 0, "  -V, --version", ""},
+        Case{"HelpKeySource",
+             {"--help"},
+             Where::WritableCopy,
+             {},
+             0,
+             "  SOUNDBOARD_KEY_SOURCE  where F1-F12 and the stop key come from: x11, evdev",
+             ""},
         Case{"HelpPortableSettings",
              {"--help"},
              Where::WritableCopy,

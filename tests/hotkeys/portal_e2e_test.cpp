@@ -1,0 +1,209 @@
+// The real program as in a Wayland session whose input devices cannot be read, its keys from the
+// real shortcuts portal: xdg-desktop-portal with its KDE backend and kglobalaccel on the test's
+// X server, over a private session bus. Keys pressed through XTest reach the program only as the
+// portal's Activated and Deactivated: F9 is heard on the sink as button 54's clip, a held F1
+// plays once, Ctrl+F1 plays nothing, and a portal that quits is asked again by itself.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audiolib/mp3_decoder.h"
+#include "hotkeys/function_keys.h"
+#include "resources/store.h"
+#include "tests/support/clip_checks.h"
+#include "tests/support/pcm_analysis.h"
+#include "tests/support/portal_desktop.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/sink_recorder.h"
+#include "tests/support/x11_client.h"
+
+using namespace std::chrono_literals;
+using testsupport::SinkRecorder;
+
+namespace {
+
+constexpr double kWindowMs = 10;
+
+// RMS of each 10 ms from the first loud one on, `count` of them at most.
+std::vector<double> envelope(const std::vector<int16_t>& mono, int rate, std::size_t count) {
+    const auto window = static_cast<std::size_t>(rate * kWindowMs / 1000);
+    const long onset = testsupport::firstLoudSample(mono, testsupport::kSound, window);
+    std::vector<double> levels;
+    if (onset < 0) return levels;
+    for (std::size_t at = static_cast<std::size_t>(onset);
+         at + window <= mono.size() && levels.size() < count; at += window)
+        levels.push_back(testsupport::rms({mono.data() + at, window}));
+    return levels;
+}
+
+// The clip of 按钮<button>, as it sounds: mono at its own rate.
+std::vector<int16_t> clipSamples(int button, int& rate) {
+    const resources::Bytes bytes = resources::ClipBlock(button).content();
+    auto decoder = audiolib::Mp3Decoder::open(bytes.data(), bytes.size());
+    if (!decoder) return {};
+    rate = decoder->rate();
+    const auto channels = static_cast<std::size_t>(decoder->channels());
+    std::vector<float> frames(static_cast<std::size_t>(rate) * 3 * channels);
+    const std::size_t got = decoder->read(frames.data(), frames.size() / channels);
+    std::vector<int16_t> mono(got);
+    for (std::size_t i = 0; i < got; ++i)
+        mono[i] = static_cast<int16_t>(frames[i * channels] * 32767);
+    return mono;
+}
+
+// How alike two loudness curves are: 1 for the same shape, whatever the level.
+double likeness(const std::vector<double>& a, const std::vector<double>& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    if (n < 5) return 0;
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        ab += a[i] * b[i];
+        aa += a[i] * a[i];
+        bb += b[i] * b[i];
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+class PortalKeys : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(x.ok()) << "no X server";
+        desktop = std::make_unique<testsupport::PortalDesktop>(std::getenv("DISPLAY"));
+        ASSERT_TRUE(desktop->ok()) << desktop->problem();
+    }
+    void TearDown() override {
+        run.kill();
+        desktop.reset();
+    }
+
+    // Starts the program as in a Wayland session, its keys from the portal; with the recording
+    // audio library unless `heard`. Returns once the portal's session is open.
+    void startProgram(bool heard) {
+        if (!heard)
+            run.link(testsupport::buildDir() + "/tests/recording_audiolib/librecording_bass.so",
+                     ".bass.so");
+        auto env = desktop->clientEnvironment();
+        env["WAYLAND_DISPLAY"] = "sb-no-compositor";
+        env["SOUNDBOARD_KEY_SOURCE"] = "portal";
+        env["QT_LOGGING_RULES"] = "soundboard.keys.info=true";
+        env["SB_BASS_LOG"] = run.path("bass.log");
+        ASSERT_TRUE(run.start(env));
+        ASSERT_NE(x.findWindow("YY主持", 15000), 0u) << run.stderrText();
+        ASSERT_TRUE(waitForSessions(1, 15s)) << run.stderrText() << desktop->log();
+        // kglobalaccel grabs the keys as it binds them; give it a moment past the answer.
+        std::this_thread::sleep_for(300ms);
+    }
+    // Waits for the `count`th line of the program's stderr that says the portal's session is
+    // open.
+    bool waitForSessions(int count, std::chrono::milliseconds wait) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            const std::string said = run.stderrText();
+            int seen = 0;
+            for (std::size_t at = 0;
+                 (at = said.find("shortcuts portal: session ", at)) != std::string::npos; ++at) {
+                const std::string line = said.substr(at, said.find('\n', at) - at);
+                if (line.find(" open, ") != std::string::npos) ++seen;
+            }
+            if (seen >= count) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    std::size_t streamsMade() {
+        std::ifstream log(run.path("bass.log"));
+        std::size_t made = 0;
+        for (std::string line; std::getline(log, line);)
+            if (line.rfind("BASS_StreamCreateFile", 0) == 0) ++made;
+        return made;
+    }
+    std::size_t waitForStreams(std::size_t count, std::chrono::milliseconds wait) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (streamsMade() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        return streamsMade();
+    }
+
+    testsupport::X11Client x;
+    std::unique_ptr<testsupport::PortalDesktop> desktop;
+    testsupport::ProgramRunner run;
+};
+
+TEST_F(PortalKeys, F9IsHeardAsButton54) {
+    SinkRecorder recorder("test_sink_a");
+    ASSERT_TRUE(recorder.start()) << "cannot record the default sink's monitor";
+    startProgram(true);
+    EXPECT_NE(run.stderrText().find("key source: the desktop's shortcuts portal"),
+              std::string::npos)
+        << run.stderrText();
+
+    const std::size_t mark = recorder.size();
+    x.key("F9");
+    const std::vector<int16_t> pcm = testsupport::recorded(recorder, mark, 2500ms);
+    const long onset = testsupport::firstLoudSample(pcm, testsupport::kSound);
+    ASSERT_GE(onset, 0) << "F9 through the portal played nothing\n" << run.stderrText();
+    std::printf("F9 through the portal -> clip at the sink's monitor: %.1f ms\n",
+                onset * 1000.0 / SinkRecorder::kRate);
+
+    // The recording is button 54's clip, not one of the other function keys'.
+    const std::vector<double> heard = envelope(pcm, SinkRecorder::kRate, 150);
+    double best = -1;
+    int bestButton = 0;
+    for (const hotkeys::FunctionKeyBinding& binding : hotkeys::kFunctionKeyBindings) {
+        int rate = 0;
+        const std::vector<int16_t> clip = clipSamples(binding.button, rate);
+        ASSERT_FALSE(clip.empty()) << binding.button;
+        const double alike = likeness(heard, envelope(clip, rate, 150));
+        if (alike > best) best = alike, bestButton = binding.button;
+    }
+    EXPECT_EQ(bestButton, 54) << "likeness " << best;
+    EXPECT_GT(best, 0.9);
+}
+
+TEST_F(PortalKeys, F1HeldTwoSecondsPlaysOnce) {
+    startProgram(false);
+    x.keyDown("F1");
+    std::this_thread::sleep_for(2s);
+    x.keyUp("F1");
+    EXPECT_EQ(waitForStreams(2, 700ms), 1u) << run.stderrText();
+    // Pressed again, it plays again.
+    x.key("F1");
+    EXPECT_EQ(waitForStreams(2, 2s), 2u) << run.stderrText();
+}
+
+TEST_F(PortalKeys, CtrlF1PlaysNothing) {
+    startProgram(false);
+    x.keyDown("Control_L");
+    x.key("F1");
+    x.keyUp("Control_L");
+    EXPECT_EQ(waitForStreams(1, 1s), 0u) << run.stderrText();
+    // F1 alone does, in the same run.
+    x.key("F1");
+    EXPECT_EQ(waitForStreams(1, 2s), 1u) << run.stderrText();
+}
+
+TEST_F(PortalKeys, PortalThatQuitsIsAskedAgain) {
+    startProgram(false);
+    x.key("F9");
+    ASSERT_EQ(waitForStreams(1, 2s), 1u) << run.stderrText();
+    ASSERT_TRUE(desktop->stopPortal());
+    // The bus starts it again for the program's next CreateSession.
+    ASSERT_TRUE(waitForSessions(2, 15s)) << run.stderrText() << desktop->log();
+    EXPECT_NE(run.stderrText().find("session lost (the portal quit)"), std::string::npos)
+        << run.stderrText();
+    std::this_thread::sleep_for(300ms);
+    x.key("F9");
+    EXPECT_EQ(waitForStreams(2, 2s), 2u) << run.stderrText() << desktop->log();
+}
+
+}  // namespace

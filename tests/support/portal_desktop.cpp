@@ -1,0 +1,140 @@
+#include "tests/support/portal_desktop.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "tests/support/shell.h"
+
+namespace testsupport {
+
+namespace {
+
+constexpr char kMarkerName[] = "SB_PORTAL_DESKTOP";
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Processes whose environment holds `entry` exactly.
+std::vector<pid_t> processesWith(const std::string& entry) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (!proc) return found;
+    while (const dirent* e = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+        if (pid <= 0 || pid == getpid()) continue;
+        std::ifstream file(std::string("/proc/") + e->d_name + "/environ", std::ios::binary);
+        const std::string environ((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+        if ((std::string(1, '\0') + environ).find(std::string(1, '\0') + entry + '\0') !=
+            std::string::npos)
+            found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
+
+}  // namespace
+
+PortalDesktop::PortalDesktop(const std::string& display) : display_(display) {
+    for (const char* sub : {"home", "config", "data", "cache", "runtime"})
+        mkdir(dir_.file(sub).c_str(), 0700);
+    // An address of its own making, so that the daemon and every service it starts are told
+    // it in their environment.
+    bus_ = "unix:path=" + dir_.file("bus");
+    const std::string busWord = quoted("DBUS_SESSION_BUS_ADDRESS=" + bus_);
+    const std::string started =
+        shellOutput("env " + environmentWords() + " " + busWord +
+                    " dbus-daemon --session --fork --print-pid=1 --address=" + quoted(bus_) +
+                    " 2>" + quoted(dir_.file("bus.log")));
+    if (started.empty()) {
+        problem_ = "dbus-daemon did not start: " + readFile(dir_.file("bus.log"));
+        return;
+    }
+    shellOutput("env " + environmentWords() + " " + busWord +
+                " /usr/libexec/xdg-desktop-portal -r >" + quoted(dir_.file("portal.log")) +
+                " 2>&1 </dev/null &");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    for (;;) {
+        const std::string answer = shellOutput(
+            "dbus-send --bus=" + quoted(bus_) +
+            " --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+            "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.portal.Desktop 2>&1");
+        if (answer.find("boolean true") != std::string::npos) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            problem_ = "xdg-desktop-portal did not take its name on the bus: " + log();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+PortalDesktop::~PortalDesktop() {
+    const std::string marker = std::string(kMarkerName) + "=" + dir_.path;
+    for (int round = 0; round < 40; ++round) {
+        const std::vector<pid_t> left = processesWith(marker);
+        if (left.empty()) break;
+        for (pid_t pid : left) kill(pid, round < 20 ? SIGTERM : SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::string PortalDesktop::environmentWords() const {
+    std::string words;
+    const std::pair<const char*, std::string> vars[] = {
+        {kMarkerName, dir_.path},
+        {"HOME", dir_.file("home")},
+        {"XDG_CONFIG_HOME", dir_.file("config")},
+        {"XDG_DATA_HOME", dir_.file("data")},
+        {"XDG_CACHE_HOME", dir_.file("cache")},
+        {"XDG_RUNTIME_DIR", dir_.file("runtime")},
+        // Exactly this, or the KDE backend offers nothing.
+        {"XDG_CURRENT_DESKTOP", "KDE"},
+        {"DISPLAY", display_},
+        {"QT_QPA_PLATFORM", "xcb"},
+    };
+    for (const auto& [name, value] : vars) words += " " + quoted(std::string(name) + "=" + value);
+    return words;
+}
+
+bool PortalDesktop::stopPortal() {
+    const auto frontends = [this] {
+        std::vector<pid_t> found;
+        for (pid_t pid : processesWith(std::string(kMarkerName) + "=" + dir_.path)) {
+            const std::string command = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+            const std::string program = command.substr(0, command.find('\0'));
+            if (program.size() >= 19 &&
+                program.substr(program.size() - 19) == "/xdg-desktop-portal")
+                found.push_back(pid);
+        }
+        return found;
+    };
+    std::vector<pid_t> running = frontends();
+    if (running.empty()) return false;
+    for (pid_t pid : running) kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (frontends().empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::map<std::string, std::string> PortalDesktop::clientEnvironment() const {
+    return {{"DBUS_SESSION_BUS_ADDRESS", bus_}, {"XDG_CURRENT_DESKTOP", "KDE"}};
+}
+
+std::string PortalDesktop::log() const {
+    return readFile(dir_.file("portal.log")) + readFile(dir_.file("bus.log"));
+}
+
+}  // namespace testsupport
