@@ -63,7 +63,9 @@ bool refusesForGood(const QString& error) {
            error == "org.freedesktop.DBus.Error.UnknownInterface" ||
            error == "org.freedesktop.DBus.Error.UnknownObject" ||
            error == "org.freedesktop.DBus.Error.AccessDenied" ||
-           error == "org.freedesktop.DBus.Error.NotSupported";
+           error == "org.freedesktop.DBus.Error.NotSupported" ||
+           // The bus knows the portal but cannot start it.
+           error.startsWith("org.freedesktop.DBus.Error.Spawn.");
 }
 
 }  // namespace
