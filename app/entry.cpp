@@ -98,8 +98,12 @@ int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkey
     // Where the poller reads the keys from: X11, or under Wayland evdev or the desktop's
     // shortcuts portal; chosen here, once.
     bool waylandWithoutDevices = false;
+    // A shortcuts portal that refuses its session does so once the window runs.
+    auto noticeWindow = std::make_shared<ui::MainWindow*>(nullptr);
     std::unique_ptr<hotkeys::KeyStateSource> keys =
-        hotkeys::chooseKeyStateSource("/dev/input", &waylandWithoutDevices);
+        hotkeys::chooseKeyStateSource("/dev/input", &waylandWithoutDevices, [noticeWindow] {
+            if (*noticeWindow) showShortcutNotice(**noticeWindow);
+        });
     hotkeys::HotkeyService::Options hotkeyOptions;
     hotkeyOptions.pollMode = hotkeyPollMode;
     // Everything the window works with, made once and handed to each part. Lives for the run.
@@ -113,6 +117,7 @@ int runWindow(int /*argc*/, char** argv, std::optional<hotkeys::PollMode> hotkey
     application.setQuitOnLastWindowClosed(false);
     setUpMainWindow(*window, program);
     window->show();
+    *noticeWindow = window;
     // No global keys on this Wayland desktop: the window says where to find the way round.
     if (waylandWithoutDevices) showShortcutNotice(*window);
     // Requests of later starts and remote commands (and any that came while the window was

@@ -88,7 +88,8 @@ std::unique_ptr<KeyStateSource> forcedSource(const std::string& forced,
 }  // namespace
 
 std::unique_ptr<KeyStateSource> chooseKeyStateSource(const std::string& inputDirectory,
-                                                     bool* waylandWithoutDevices) {
+                                                     bool* waylandWithoutDevices,
+                                                     std::function<void()> portalRefused) {
     const bool wayland = isSet("WAYLAND_DISPLAY");
     if (waylandWithoutDevices) *waylandWithoutDevices = false;
     if (const char* forced = std::getenv(kKeySourceVariable); forced && *forced) {
@@ -121,11 +122,12 @@ std::unique_ptr<KeyStateSource> chooseKeyStateSource(const std::string& inputDir
         qCInfo(lcKeys, "key source: the desktop's shortcuts portal (a Wayland session, %s)",
                evdevWhy.c_str());
         auto portal = std::make_unique<PortalKeySource>(QDBusConnection::sessionBus());
-        if (x11Display)
-            portal->setFallback([evdevWhy] {
-                std::string problem;
-                return openXWayland(evdevWhy, &problem);
-            });
+        portal->setFallback([evdevWhy, x11Display, refused = std::move(portalRefused)] {
+            std::string problem;
+            auto x11 = x11Display ? openXWayland(evdevWhy, &problem) : nullptr;
+            if (refused) refused();
+            return x11;
+        });
         return portal;
     }
     if (waylandWithoutDevices) *waylandWithoutDevices = wayland;

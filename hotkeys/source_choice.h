@@ -1,6 +1,7 @@
 #pragma once
 // Picks the key-state source for this session, once at start.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,7 +25,10 @@ inline constexpr const char* kKeySourceVariable = "SOUNDBOARD_KEY_SOURCE";
 // help. kKeySourceVariable forces a source; one that cannot start leaves the keys off.
 // waylandWithoutDevices, when given, tells whether this is a Wayland session in which no
 // input device could be read, so that the window can say so too.
+// portalRefused, when given, runs when the portal chosen here refuses its session later: from
+// then on this is a Wayland session without global keys too.
 std::unique_ptr<KeyStateSource> chooseKeyStateSource(
-    const std::string& inputDirectory = "/dev/input", bool* waylandWithoutDevices = nullptr);
+    const std::string& inputDirectory = "/dev/input", bool* waylandWithoutDevices = nullptr,
+    std::function<void()> portalRefused = {});
 
 }  // namespace hotkeys

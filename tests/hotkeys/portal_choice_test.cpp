@@ -1,6 +1,7 @@
 // The choice of the shortcuts portal in a Wayland session without readable input devices, on a
 // private session bus that knows the portal but cannot start it: the portal is chosen without
-// waiting for it, and its refusal turns the keys off (there is no X display to fall back on).
+// waiting for it, and its refusal turns the keys off (there is no X display to fall back on) and
+// is passed on, for the window's notice.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -59,7 +60,9 @@ TEST(PortalChoice, WaylandWithoutDevicesTakesThePortalTheBusKnows) {
     unsetenv(kKeySourceVariable);
     bool waylandWithoutDevices = true;
     const auto before = std::chrono::steady_clock::now();
-    auto source = chooseKeyStateSource(dir.file("input"), &waylandWithoutDevices);
+    int refusals = 0;
+    auto source =
+        chooseKeyStateSource(dir.file("input"), &waylandWithoutDevices, [&] { ++refusals; });
     const auto took = std::chrono::steady_clock::now() - before;
     auto* portal = dynamic_cast<PortalKeySource*>(source.get());
     ASSERT_NE(portal, nullptr);
@@ -79,6 +82,8 @@ TEST(PortalChoice, WaylandWithoutDevicesTakesThePortalTheBusKnows) {
     }
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(portal->state(), PortalKeySource::State::kRefused);
+    // The window is told then, as it is told at start where there is no portal.
+    EXPECT_EQ(refusals, 1);
     EXPECT_NE(said.find("Hotkeys are off: the shortcuts portal refused a session"),
               std::string::npos)
         << said;
