@@ -53,10 +53,6 @@ OutputDeviceList* OutputDeviceList::attach(QComboBox* list, void* window, Progra
     return devices;
 }
 
-OutputDeviceList* chooseOutputDeviceAtStart(QComboBox* list, void* window, Program& program) {
-    return OutputDeviceList::attach(list, window, program);
-}
-
 void OutputDeviceList::fill(const audio::OutputDevices& devices) {
     devices_ = devices;
     // The items: devices 1, 2, … up to the first missing one (the list takes no item beyond
@@ -92,10 +88,6 @@ void OutputDeviceList::setMissing(bool missing) {
     if (missing == missing_) return;
     missing_ = missing;
     list_->setToolTip(missing ? missingText(wanted_) : normalTip_);
-}
-
-QString OutputDeviceList::missingNotice() const {
-    return missing_ ? missingText(wanted_) : QString();
 }
 
 void OutputDeviceList::chooseAtStart() {

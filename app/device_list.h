@@ -40,9 +40,6 @@ class OutputDeviceList : public QObject {
     // Starts following the library's list (the program's device watch).
     void startFollowing();
 
-    // The notice for a stored device that is missing; empty when there is none.
-    QString missingNotice() const;
-
   private:
     OutputDeviceList(QComboBox* list, void* window, Program& program);
     void chooseAtStart();
@@ -62,8 +59,5 @@ class OutputDeviceList : public QObject {
     std::optional<int> pendingNumber_;
     bool missing_ = false;
 };
-
-// The start-up half of OutputDeviceList, for tests that only fill a list.
-OutputDeviceList* chooseOutputDeviceAtStart(QComboBox* list, void* window, Program& program);
 
 }  // namespace app

@@ -59,9 +59,9 @@ void fillBothWays(const fs::path& run) {
     if (!program.deviceScan().started()) std::exit(3);
 
     QComboBox scanned;
-    app::chooseOutputDeviceAtStart(&scanned, nullptr, program);
+    app::OutputDeviceList::attach(&scanned, nullptr, program);
     QComboBox direct;
-    app::chooseOutputDeviceAtStart(&direct, nullptr, program);
+    app::OutputDeviceList::attach(&direct, nullptr, program);
     // A missing device leaves later ones out, as the device loop always did.
     const std::vector<QString> expected = {QStringLiteral("Default"),
                                            QString::fromUtf8("扬声器 (Speakers)")};

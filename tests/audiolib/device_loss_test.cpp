@@ -23,8 +23,12 @@ void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 void restoreSinkB() { loadSink("test_sink_b", "Test Sink B"); }
 
-// Level of the 1 kHz test tone in a recording from a sample index to its end.
+// Level of the 1 kHz test tone in a recording from a sample index to its end, once 250 ms of it
+// are there (waited for up to 5 s: on a busy machine the recording arrives late).
 double toneSince(const SinkRecorder& recorder, long from) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (long(recorder.size()) < from + 250 * kMs && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     auto pcm = recorder.snapshot();
     return tone(pcm, from, long(pcm.size()));
 }

@@ -22,6 +22,14 @@ namespace {
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The recording once it reaches `ms` past sample `from` (waited for up to 5 s more: on a busy
+// machine the recording arrives late, while the times it holds stay those of the sink).
+std::vector<int16_t> recordedUntil(const SinkRecorder& recorder, long from, int ms) {
+    sleepMs(ms);
+    for (int i = 0; i < 500 && long(recorder.size()) < from + ms * kMs; ++i) sleepMs(10);
+    return recorder.snapshot();
+}
+
 class ServerRestart : public ::testing::Test {
   protected:
     void TearDown() override {
@@ -43,9 +51,8 @@ TEST_F(ServerRestart, TheNextPlayAfterTheServerIsBackIsHeardWithoutANewInit) {
     ASSERT_NE(h, 0u);
     long from = long(recorder->size());
     ASSERT_TRUE(BASS_ChannelPlay(h, 1));
-    sleepMs(400);
     {
-        auto pcm = recorder->snapshot();
+        auto pcm = recordedUntil(*recorder, from, 400);
         ASSERT_GE(testsupport::firstLoudSample(window(pcm, from, long(pcm.size())), 0.05), 0)
             << "the clip was not heard before the server went away";
     }
@@ -70,9 +77,8 @@ TEST_F(ServerRestart, TheNextPlayAfterTheServerIsBackIsHeardWithoutANewInit) {
     // Heard within two seconds of the play.
     from = long(recorder->size());
     ASSERT_TRUE(BASS_ChannelPlay(h, 1));
-    sleepMs(2000);
+    auto pcm = recordedUntil(*recorder, from, 2000);
     BASS_ChannelStop(h);
-    auto pcm = recorder->snapshot();
     long first = testsupport::firstLoudSample(window(pcm, from, from + 2000 * kMs), 0.05);
     ASSERT_GE(first, 0) << "nothing heard on Test Sink B within 2 s of the play";
     first += from;
@@ -80,8 +86,7 @@ TEST_F(ServerRestart, TheNextPlayAfterTheServerIsBackIsHeardWithoutANewInit) {
     // The stream made while the server was away plays too.
     long later = long(recorder->size());
     ASSERT_TRUE(BASS_ChannelPlay(during, 1));
-    sleepMs(500);
-    pcm = recorder->snapshot();
+    pcm = recordedUntil(*recorder, later, 500);
     EXPECT_GE(testsupport::firstLoudSample(window(pcm, later, long(pcm.size())), 0.05), 0);
 }
 

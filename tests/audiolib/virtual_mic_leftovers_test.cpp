@@ -75,12 +75,13 @@ bool taggedModulesGone(std::chrono::milliseconds timeout) {
     return true;
 }
 
-// Sets the server's default source and waits until the server reports it steadily: on PipeWire
-// the session manager takes each change over a moment later, an earlier one too.
+// Sets the server's default source and waits until the server reports it steadily for a
+// second: on PipeWire the session manager takes each change over a moment later, an earlier one
+// too, and on a busy machine it may also react to a source that appeared just before.
 bool setDefaultSource(const std::string& name) {
     pactl("set-default-source " + name);
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    for (int steady = 0; steady < 5;) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (int steady = 0; steady < 20;) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(50ms);
         const bool now = pactl("info").find("Default Source: " + name + "\n") != std::string::npos;

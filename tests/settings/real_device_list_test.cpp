@@ -27,7 +27,7 @@ TEST(RealDeviceList, DefaultThenBothSinks) {
     app::Program program(launcher::portableFileLocations(dir.path));
 
     QComboBox list;
-    app::chooseOutputDeviceAtStart(&list, nullptr, program);
+    app::OutputDeviceList::attach(&list, nullptr, program);
     std::vector<std::pair<int, std::string>> items;
     for (int i = 0; i < list.count(); ++i)
         items.emplace_back(list.itemData(i).toInt(), list.itemText(i).toStdString());
