@@ -8,6 +8,7 @@
 
 #include "launcher/file_locations.h"
 #include "resources/store.h"
+#include "ui/window_system.h"
 
 #ifndef SB_ICONS_FROM_BINDIR
 #define SB_ICONS_FROM_BINDIR "../share/icons/hicolor"
@@ -54,10 +55,15 @@ void setDesktopIdentity(const std::string& runDirectory) {
 }
 
 void bringToFront(QWidget& window) {
-    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    // On Wayland the compositor gives the focus: a request for it (Qt::WindowActive too) without
+    // the compositor's token only warns.
+    const bool askForFocus = ui::windowSystemTakesRequests();
+    Qt::WindowStates state = window.windowState() & ~Qt::WindowMinimized;
+    if (askForFocus) state |= Qt::WindowActive;
+    window.setWindowState(state);
     window.show();
     window.raise();
-    window.activateWindow();
+    if (askForFocus) window.activateWindow();
 }
 
 }  // namespace app

@@ -25,6 +25,7 @@
 #include "ui/picture_box.h"
 #include "ui/tab_control.h"
 #include "ui/transparent_label.h"
+#include "ui/window_system.h"
 
 namespace ui {
 
@@ -250,8 +251,9 @@ MainWindow::MainWindow()
     controls_ = typedControls(built);
 
     setFixedSize(kClientWidth, kClientHeight);
-    // Centred by the outer size, frame included.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    // Centred by the outer size, frame included. A Wayland compositor places windows itself.
+    if (const QScreen* screen = QGuiApplication::primaryScreen();
+        screen && windowSystemTakesRequests()) {
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - kOuterWidth) / 2,
              area.y() + (area.height() - kOuterHeight) / 2);

@@ -8,6 +8,7 @@
 #include "base/gbk.h"
 #include "resources/store.h"
 #include "ui/main_window.h"
+#include "ui/window_system.h"
 
 // Xlib last: its macros clash with Qt names.
 #include <X11/Xlib.h>
@@ -82,12 +83,16 @@ void ToggleMainWindow(MainWindow& window) {
     const bool minimized = window.isMinimized();
     askForInitialState(window, minimized);
     window.show();
-    if (!minimized) window.activateWindow();
+    if (!minimized && windowSystemTakesRequests()) window.activateWindow();
 }
 
 void installTrayIcon(MainWindow& window) {
     QObject::connect(window.controls().trayButton, &QAbstractButton::clicked, &window,
                      [&window] { ToggleMainWindow(window); });
+
+    // On Wayland the icon is a StatusNotifierItem on the session bus, shown where the desktop
+    // hosts them; without a host Qt would fall back to its X11 tray, which only warns there.
+    if (nativeWayland() && !QSystemTrayIcon::isSystemTrayAvailable()) return;
 
     const resources::Bytes image = resources::trayIconImage().content();
     QPixmap picture;

@@ -1,0 +1,14 @@
+#pragma once
+// What the window system lets a client do with its own window. X11 (and XWayland) lets it place
+// the window and take the focus; a Wayland compositor does both itself and refuses the asking
+// (Qt warns on stderr for a focus request without an activation token).
+
+namespace ui {
+
+// Whether the window runs as a native Wayland client (Qt's wayland platform plugin).
+bool nativeWayland();
+
+// Whether the program may place its window on the screen and ask for the focus itself.
+bool windowSystemTakesRequests();
+
+}  // namespace ui
