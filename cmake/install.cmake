@@ -89,8 +89,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_SB_DEPENDS_FROM ${CMAKE_BINARY_DIR}/soundboard ${SB_WINDOW_LIBRARY_FILE}
     ${SB_AUDIO_LIBRARY_FILE})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/deb_depends.cmake)
-# The CJK fonts the captions and texts are drawn in: without them every caption is an empty box.
-set(CPACK_SB_FONT_DEPENDS "fonts-wqy-microhei, fonts-arphic-uming, fonts-arphic-ukai")
+# What the program needs but does not link, so dpkg-shlibdeps cannot see it: the CJK fonts the
+# captions and texts are drawn in (without them every caption is an empty box), and Qt's Wayland
+# platform plugin, which Qt loads by itself (without it a Wayland session gets the window through
+# XWayland only).
+set(CPACK_SB_UNLINKED_DEPENDS
+    "fonts-wqy-microhei, fonts-arphic-uming, fonts-arphic-ukai, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, pulseaudio | pipewire-pulse")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

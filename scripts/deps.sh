@@ -15,13 +15,16 @@ build=(
     libx11-dev libxi-dev
 )
 # ./run without a display: a virtual X server, its window found and saved as a picture, and
-# fonts for the window's Chinese text.
+# fonts for the window's Chinese text; Qt's Wayland platform plugin for a native window in a
+# Wayland session (the program does not link it, Qt loads it).
 run=(
     xvfb x11-utils xdotool imagemagick
     fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei
+    qt6-wayland
 )
 # The tests and benchmarks: their libraries, the X and audio servers and tools they drive, the
-# desktop's shortcuts portal (its KDE backend and kglobalaccel, headless),
+# desktop's shortcuts portal (its KDE backend and kglobalaccel, headless), a headless Wayland
+# compositor with its screenshot tool and XWayland,
 # clang for the fuzz harnesses, the packaging checks, and clang-format.
 test=(
     git clang-format-14
@@ -31,6 +34,7 @@ test=(
     pulseaudio pulseaudio-utils mpg123 sox libsox-fmt-mp3 lame ffmpeg xbindkeys
     pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon dbus-bin
     xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
+    weston xwayland
     clang libclang-rt-14-dev
     dpkg-dev lintian desktop-file-utils appstream groff-base
 )

@@ -21,10 +21,11 @@ echo "Depends: $depends"
 for lib in libc6 libqt6widgets6 libqt6gui6 libmpg123-0 libpng16-16 libjpeg62-turbo; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib (from dpkg-shlibdeps)"
 done
-# The fonts every caption is drawn in are needed, not merely recommended.
-for font in fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai; do
-    grep -q "$font" <<<"$depends" || fail "Depends lacks $font"
-    grep -q "$font" <<<"$(dpkg-deb -f "$deb" Recommends)" && fail "$font is only recommended"
+# The fonts every caption is drawn in, and Qt's Wayland plugin (loaded, not linked), are needed,
+# not merely recommended.
+for name in fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai qt6-wayland; do
+    grep -qw -- "$name" <<<"$depends" || fail "Depends lacks $name"
+    grep -qw -- "$name" <<<"$(dpkg-deb -f "$deb" Recommends)" && fail "$name is only recommended"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = sound ] || fail "Section"
 
