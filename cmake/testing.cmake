@@ -8,11 +8,12 @@
 # server (two null sinks "Test Sink A", the default, and "Test Sink B"); NEEDS pulse pipewire
 # runs it a second time on PipeWire (cmake/pipewire_testing.cmake); tests that need either part
 # run one at a time. NEEDS portal: the test starts the desktop's shortcuts portal itself (its
-# KDE backend and kglobalaccel on a private session bus, tests/support/portal_desktop.h).
+# KDE backend and kglobalaccel on a private session bus, tests/support/portal_desktop.h). NEEDS
+# wayland: the test starts a headless weston of its own (tests/support/weston.h).
 #
-# Each part a test needs is a label too: needs-x11, needs-audio (pulse), needs-portal and, on
-# the PipeWire twin, needs-audio and needs-pipewire; `ctest -LE needs-` runs only the tests that
-# need no server.
+# Each part a test needs is a label too: needs-x11, needs-audio (pulse), needs-portal,
+# needs-wayland and, on the PipeWire twin, needs-audio and needs-pipewire; `ctest -LE needs-`
+# runs only the tests that need no server.
 #
 # With SB_TEST_LABELS set, a test without one of those labels is neither built by default nor
 # registered. The label `tsan` marks the tests whose threads cross those of the GUI.
@@ -68,13 +69,16 @@ ignore_noninstrumented_modules=1:second_deadlock_stack=1:die_after_fork=0")
     set(locks ${T_RESOURCE_LOCK})
     set(labels ${T_LABELS})
     foreach(part ${T_NEEDS})
-        if(NOT part MATCHES "^(x11|pulse|pipewire|portal)$")
+        if(NOT part MATCHES "^(x11|pulse|pipewire|portal|wayland)$")
             message(FATAL_ERROR
-                    "${name}: NEEDS ${part}: no such part (x11, pulse, pipewire, portal)")
+                    "${name}: NEEDS ${part}: no such part (x11, pulse, pipewire, portal, wayland)")
         endif()
     endforeach()
     if("portal" IN_LIST T_NEEDS)
         list(APPEND labels needs-portal)
+    endif()
+    if("wayland" IN_LIST T_NEEDS)
+        list(APPEND labels needs-wayland)
     endif()
     if("x11" IN_LIST T_NEEDS)
         list(APPEND labels needs-x11)

@@ -52,7 +52,8 @@ void ProgramRunner::link(const std::string& target, const std::string& name) con
     fs::create_symlink(target, path(name));
 }
 
-bool ProgramRunner::start(const std::map<std::string, std::string>& env) {
+bool ProgramRunner::start(const std::map<std::string, std::string>& env,
+                          const std::vector<std::string>& unset) {
     std::map<std::string, std::string> all;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
@@ -64,6 +65,7 @@ bool ProgramRunner::start(const std::map<std::string, std::string>& env) {
     // gives them the same one.
     all["XDG_RUNTIME_DIR"] = runtime_.path;  // beside the run directory, not in it
     for (const auto& [key, value] : env) all[key] = value;
+    for (const std::string& key : unset) all.erase(key);
     std::vector<std::string> entries;
     for (const auto& [key, value] : all) entries.push_back(key + "=" + value);
     std::vector<char*> envp;

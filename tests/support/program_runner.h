@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/temporary_directory.h"
 
@@ -34,9 +35,10 @@ class ProgramRunner {
     // regular file there whose bytes are not its own module, but leaves a link alone.
     void link(const std::string& target, const std::string& name) const;
 
-    // Starts the program with the current environment plus `env`; XDG_RUNTIME_DIR is a
-    // folder of the run directory's own unless `env` names one.
-    bool start(const std::map<std::string, std::string>& env = {});
+    // Starts the program with the current environment plus `env`, less the variables named in
+    // `unset`; XDG_RUNTIME_DIR is a folder of the run directory's own unless `env` names one.
+    bool start(const std::map<std::string, std::string>& env = {},
+               const std::vector<std::string>& unset = {});
     bool running();
     // Waits up to timeoutMs for the program to end; its exit status, or -1 (still running or
     // killed by a signal; see signal()).
