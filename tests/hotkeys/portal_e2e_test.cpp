@@ -17,10 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "audiolib/mp3_decoder.h"
-#include "hotkeys/function_keys.h"
-#include "resources/store.h"
 #include "tests/support/clip_checks.h"
+#include "tests/support/clip_recognition.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/portal_desktop.h"
 #include "tests/support/program_runner.h"
@@ -31,48 +29,6 @@ using namespace std::chrono_literals;
 using testsupport::SinkRecorder;
 
 namespace {
-
-constexpr double kWindowMs = 10;
-
-// RMS of each 10 ms from the first loud one on, `count` of them at most.
-std::vector<double> envelope(const std::vector<int16_t>& mono, int rate, std::size_t count) {
-    const auto window = static_cast<std::size_t>(rate * kWindowMs / 1000);
-    const long onset = testsupport::firstLoudSample(mono, testsupport::kSound, window);
-    std::vector<double> levels;
-    if (onset < 0) return levels;
-    for (std::size_t at = static_cast<std::size_t>(onset);
-         at + window <= mono.size() && levels.size() < count; at += window)
-        levels.push_back(testsupport::rms({mono.data() + at, window}));
-    return levels;
-}
-
-// The clip of 按钮<button>, as it sounds: mono at its own rate.
-std::vector<int16_t> clipSamples(int button, int& rate) {
-    const resources::Bytes bytes = resources::ClipBlock(button).content();
-    auto decoder = audiolib::Mp3Decoder::open(bytes.data(), bytes.size());
-    if (!decoder) return {};
-    rate = decoder->rate();
-    const auto channels = static_cast<std::size_t>(decoder->channels());
-    std::vector<float> frames(static_cast<std::size_t>(rate) * 3 * channels);
-    const std::size_t got = decoder->read(frames.data(), frames.size() / channels);
-    std::vector<int16_t> mono(got);
-    for (std::size_t i = 0; i < got; ++i)
-        mono[i] = static_cast<int16_t>(frames[i * channels] * 32767);
-    return mono;
-}
-
-// How alike two loudness curves are: 1 for the same shape, whatever the level.
-double likeness(const std::vector<double>& a, const std::vector<double>& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    if (n < 5) return 0;
-    double ab = 0, aa = 0, bb = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        ab += a[i] * b[i];
-        aa += a[i] * a[i];
-        bb += b[i] * b[i];
-    }
-    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
-}
 
 class PortalKeys : public testing::Test {
   protected:
@@ -156,18 +112,10 @@ TEST_F(PortalKeys, F9IsHeardAsButton54) {
                 onset * 1000.0 / SinkRecorder::kRate);
 
     // The recording is button 54's clip, not one of the other function keys'.
-    const std::vector<double> heard = envelope(pcm, SinkRecorder::kRate, 150);
-    double best = -1;
-    int bestButton = 0;
-    for (const hotkeys::FunctionKeyBinding& binding : hotkeys::kFunctionKeyBindings) {
-        int rate = 0;
-        const std::vector<int16_t> clip = clipSamples(binding.button, rate);
-        ASSERT_FALSE(clip.empty()) << binding.button;
-        const double alike = likeness(heard, envelope(clip, rate, 150));
-        if (alike > best) best = alike, bestButton = binding.button;
-    }
-    EXPECT_EQ(bestButton, 54) << "likeness " << best;
-    EXPECT_GT(best, 0.9);
+    const testsupport::Recognised clip =
+        testsupport::recogniseFunctionKeyClip(pcm, SinkRecorder::kRate);
+    EXPECT_EQ(clip.button, 54) << "likeness " << clip.likeness;
+    EXPECT_GT(clip.likeness, 0.9);
 }
 
 TEST_F(PortalKeys, F1HeldTwoSecondsPlaysOnce) {

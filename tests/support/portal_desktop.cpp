@@ -1,16 +1,14 @@
 #include "tests/support/portal_desktop.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/shell.h"
 
 namespace testsupport {
@@ -23,25 +21,6 @@ std::string quoted(const std::string& text) {
     std::string out = "'";
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
-}
-
-// Processes whose environment holds `entry` exactly.
-std::vector<pid_t> processesWith(const std::string& entry) {
-    std::vector<pid_t> found;
-    DIR* proc = opendir("/proc");
-    if (!proc) return found;
-    while (const dirent* e = readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-        if (pid <= 0 || pid == getpid()) continue;
-        std::ifstream file(std::string("/proc/") + e->d_name + "/environ", std::ios::binary);
-        const std::string environ((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
-        if ((std::string(1, '\0') + environ).find(std::string(1, '\0') + entry + '\0') !=
-            std::string::npos)
-            found.push_back(pid);
-    }
-    closedir(proc);
-    return found;
 }
 
 }  // namespace
@@ -82,7 +61,7 @@ PortalDesktop::PortalDesktop(const std::string& display) : display_(display) {
 PortalDesktop::~PortalDesktop() {
     const std::string marker = std::string(kMarkerName) + "=" + dir_.path;
     for (int round = 0; round < 40; ++round) {
-        const std::vector<pid_t> left = processesWith(marker);
+        const std::vector<pid_t> left = processesWithEnvironment(marker);
         if (left.empty()) break;
         for (pid_t pid : left) kill(pid, round < 20 ? SIGTERM : SIGKILL);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -110,7 +89,7 @@ std::string PortalDesktop::environmentWords() const {
 bool PortalDesktop::stopPortal() {
     const auto frontends = [this] {
         std::vector<pid_t> found;
-        for (pid_t pid : processesWith(std::string(kMarkerName) + "=" + dir_.path)) {
+        for (pid_t pid : processesWithEnvironment(std::string(kMarkerName) + "=" + dir_.path)) {
             const std::string command = readFile("/proc/" + std::to_string(pid) + "/cmdline");
             const std::string program = command.substr(0, command.find('\0'));
             if (program.size() >= 19 &&

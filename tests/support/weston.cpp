@@ -1,8 +1,5 @@
 #include "tests/support/weston.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace testsupport {
 
@@ -24,57 +21,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 std::atomic<int> g_count{0};
-
-// Runs `argv` with the current environment plus `env`, output to `output`; its pid, or -1.
-pid_t spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            const std::string& output, const std::string& directory = {}) {
-    std::map<std::string, std::string> all;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const auto eq = entry.find('=');
-        if (eq != std::string::npos) all[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    for (const auto& [key, value] : env) all[key] = value;
-    std::vector<std::string> entries;
-    for (const auto& [key, value] : all) entries.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : entries) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> words = argv;
-    std::vector<char*> args;
-    for (std::string& word : words) args.push_back(word.data());
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-// Waits up to `wait` for the child to end; its exit status, or -1 when it did not end (it is
-// killed then) or ended by a signal.
-int finish(pid_t pid, std::chrono::milliseconds wait) {
-    const auto deadline = Clock::now() + wait;
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (done < 0) return -1;
-        if (Clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
 
 }  // namespace
 
@@ -90,7 +36,7 @@ Weston::Weston(bool xwayland) {
     if (xwayland) argv.push_back("--xwayland");
     // A weston.ini of its own (none): the machine's or the user's would change the output.
     argv.push_back("--no-config");
-    pid_ = spawn(argv, {{"XDG_RUNTIME_DIR", runtime}}, dir_.file("weston.log"));
+    pid_ = spawnProcess(argv, {{"XDG_RUNTIME_DIR", runtime}}, dir_.file("weston.log"));
     if (pid_ < 0) {
         problem_ = "weston could not be started (is it installed?)";
         return;
@@ -120,11 +66,7 @@ Weston::Weston(bool xwayland) {
     }
 }
 
-Weston::~Weston() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    if (finish(pid_, std::chrono::seconds(5)) == -1) return;
-}
+Weston::~Weston() { stopProcess(pid_); }
 
 std::map<std::string, std::string> Weston::clientEnvironment() const {
     return {{"WAYLAND_DISPLAY", socketPath()}, {"QT_QPA_PLATFORM", "wayland"}};
@@ -135,14 +77,14 @@ std::string Weston::screenshot(std::string* why) {
     const std::string folder = dir_.file("shots/" + std::to_string(shots_++));
     mkdir(folder.c_str(), 0700);
     const pid_t pid =
-        spawn({"weston-screenshooter"},
-              {{"WAYLAND_DISPLAY", socketPath()}, {"XDG_RUNTIME_DIR", dir_.file("runtime")}},
-              dir_.file("screenshooter.log"), folder);
+        spawnProcess({"weston-screenshooter"},
+                     {{"WAYLAND_DISPLAY", socketPath()}, {"XDG_RUNTIME_DIR", dir_.file("runtime")}},
+                     dir_.file("screenshooter.log"), folder);
     if (pid < 0) {
         if (why) *why = "weston-screenshooter could not be started";
         return {};
     }
-    const int status = finish(pid, std::chrono::seconds(10));
+    const int status = finishProcess(pid, std::chrono::seconds(10));
     for (const auto& entry : fs::directory_iterator(folder))
         if (status == 0 && entry.path().extension() == ".png") return entry.path();
     if (why)
