@@ -18,7 +18,7 @@ namespace testsupport {
 
 pid_t spawnProcess(const std::vector<std::string>& argv,
                    const std::map<std::string, std::string>& env, const std::string& output,
-                   const std::string& directory) {
+                   const std::string& directory, const std::vector<std::string>& unset) {
     std::map<std::string, std::string> all;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -26,6 +26,7 @@ pid_t spawnProcess(const std::vector<std::string>& argv,
         if (eq != std::string::npos) all[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
     for (const auto& [key, value] : env) all[key] = value;
+    for (const std::string& key : unset) all.erase(key);
     std::vector<std::string> entries;
     for (const auto& [key, value] : all) entries.push_back(key + "=" + value);
     std::vector<char*> envp;

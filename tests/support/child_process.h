@@ -12,11 +12,12 @@
 
 namespace testsupport {
 
-// Starts `argv` (searched in PATH) with the current environment plus `env`, stdin from
-// /dev/null, stdout and stderr appended to `output`, in `directory` if given; its pid, or -1.
+// Starts `argv` (searched in PATH) with the current environment plus `env`, less the variables
+// named in `unset`, stdin from /dev/null, stdout and stderr appended to `output`, in `directory`
+// if given; its pid, or -1.
 pid_t spawnProcess(const std::vector<std::string>& argv,
                    const std::map<std::string, std::string>& env, const std::string& output,
-                   const std::string& directory = {});
+                   const std::string& directory = {}, const std::vector<std::string>& unset = {});
 
 // Waits up to `wait` for the child to end; its exit status, or -1 when it did not end in time
 // (it is killed then) or ended by a signal.
