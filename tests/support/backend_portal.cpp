@@ -69,7 +69,7 @@ BackendPortal::BackendPortal() {
         problem_ = "cannot start " + backend;
         return;
     }
-    if (!waitForName(kBackendName)) {
+    if (!waitForName(kBackendName) || !waitForName("org.kde.StatusNotifierWatcher")) {
         problem_ = "the test backend did not take its name on the bus: " + backendLog();
         return;
     }

@@ -3,9 +3,10 @@
 // KDE (a Wayland compositor alone): a private session bus, the real xdg-desktop-portal frontend,
 // and sb_shortcuts_backend as its global-shortcuts implementation, found through a .portal file
 // in the folder XDG_DESKTOP_PORTAL_DIR names, for the desktop name in XDG_CURRENT_DESKTOP. The
-// test fires shortcuts through the backend. Everything runs with a fresh home, configuration
-// and runtime folder of its own, and is stopped again at the end (found by a marker in the
-// environment, as the bus starts some services detached from it).
+// test fires shortcuts through the backend. The same program is the desktop's tray host (an
+// org.kde.StatusNotifierWatcher), so Qt's tray icons show as StatusNotifierItems. Everything runs
+// with a fresh home, configuration and runtime folder of its own, and is stopped again at the end
+// (found by a marker in the environment, as the bus starts some services detached from it).
 
 #include <map>
 #include <string>
@@ -34,7 +35,9 @@ class BackendPortal {
     int release(const std::string& shortcutId);
     // The shortcuts bound, one "session id" line each.
     std::string bound();
-    // The calls the backend got, one a line, and the frontend's and the bus's own output.
+    const std::string& busAddress() const { return bus_; }
+    // The calls the backend got, one a line (tray items too), and the frontend's and the bus's
+    // own output.
     std::string backendLog() const;
     std::string log() const;
 

@@ -1,6 +1,7 @@
 // The real program as a native Wayland client of a headless weston, against the same program on
 // the test's X server (Xvfb): the same client area, pixel for pixel, and nothing on stderr but
-// the program's own lines.
+// the program's own lines. Its tray icon is a StatusNotifierItem on the session bus where the
+// desktop hosts them, and nothing (no warning either) where it does not.
 //
 // Qt draws the window's frame itself on weston, and weston's shell places the window where it
 // likes, so the client area is found in weston's screenshot by its content (the Xvfb run's
@@ -25,7 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/backend_portal.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/shell.h"
 #include "tests/support/weston.h"
 #include "tests/support/x11_client.h"
 #include "ui/layout.h"
@@ -197,6 +200,45 @@ TEST_F(WaylandWindow, NativeClientAreaMatchesX11PixelForPixel) {
         << "client area at " << at->x() << "," << at->y() << " on weston;" << where;
     EXPECT_NE(native.stderrText().find("Hotkeys are off"), std::string::npos)
         << native.stderrText();
+    EXPECT_EQ(foreignLines(native.stderrText()), "");
+}
+
+TEST(WaylandTray, IconIsAStatusNotifierItemWithTheTip) {
+    testsupport::Weston weston;
+    ASSERT_TRUE(weston.ok()) << weston.problem();
+    // A session bus whose desktop hosts tray items (the test backend's StatusNotifierWatcher).
+    testsupport::BackendPortal desktop;
+    ASSERT_TRUE(desktop.ok()) << desktop.problem();
+    testsupport::ProgramRunner native;
+    auto env = desktop.clientEnvironment();
+    for (const auto& [name, value] : weston.clientEnvironment()) env[name] = value;
+    ASSERT_TRUE(native.start(env, {"DISPLAY"}));
+
+    const std::string registered = "RegisterStatusNotifierItem ";
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    std::string log;
+    while ((log = desktop.backendLog()).find(registered) == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no tray item registered\n"
+                                                              << log << native.stderrText();
+        std::this_thread::sleep_for(50ms);
+    }
+    const auto at = log.find(registered) + registered.size();
+    const std::string service = log.substr(at, log.find('\n', at) - at);
+    // Qt names the item by its connection's unique name.
+    ASSERT_FALSE(service.empty()) << log;
+
+    const auto property = [&](const char* name) {
+        return testsupport::shellOutput("dbus-send --bus='" + desktop.busAddress() +
+                                        "' --print-reply --dest=" + service +
+                                        " /StatusNotifierItem org.freedesktop.DBus.Properties.Get "
+                                        "string:org.kde.StatusNotifierItem string:" +
+                                        name + " 2>&1");
+    };
+    EXPECT_NE(property("ToolTip").find("Zorvan音效大师，按F10键打开/关闭"), std::string::npos)
+        << property("ToolTip");
+    // The icon itself: its pixels go along as (width, height, ARGB bytes).
+    const std::string icon = property("IconPixmap");
+    EXPECT_NE(icon.find("array of bytes"), std::string::npos) << icon;
     EXPECT_EQ(foreignLines(native.stderrText()), "");
 }
 

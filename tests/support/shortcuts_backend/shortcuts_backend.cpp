@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <cstdio>
 
+#include "tests/support/shortcuts_backend/notifier_watcher.h"
+
 namespace testsupport {
 
 namespace {
@@ -147,7 +149,8 @@ QStringList ShortcutsBackend::bound() const {
 
 }  // namespace testsupport
 
-// shortcuts_backend <bus name>: serves on the session bus under that name until killed.
+// sb_shortcuts_backend <bus name>: serves on the session bus under that name, and as the tray's
+// org.kde.StatusNotifierWatcher, until killed.
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (argc != 2) {
@@ -166,10 +169,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     testsupport::ShortcutsBackend backend(bus);
-    // The name last: whoever waits for it finds the objects there.
-    if (!bus.registerService(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "cannot own %s: %s\n", argv[1], qPrintable(bus.lastError().message()));
-        return 1;
+    QObject watcher;
+    new testsupport::NotifierWatcherAdaptor(&watcher);
+    bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                       QDBusConnection::ExportAdaptors);
+    // The names last: whoever waits for them finds the objects there.
+    for (const QString& name :
+         {QString::fromLocal8Bit(argv[1]), QStringLiteral("org.kde.StatusNotifierWatcher")}) {
+        if (!bus.registerService(name)) {
+            std::fprintf(stderr, "cannot own %s: %s\n", qPrintable(name),
+                         qPrintable(bus.lastError().message()));
+            return 1;
+        }
     }
     backend.say(QStringLiteral("ready"));
     return application.exec();
