@@ -55,8 +55,8 @@ void setDesktopIdentity(const std::string& runDirectory) {
 }
 
 void bringToFront(QWidget& window) {
-    // On Wayland the compositor gives the focus: a request for it (Qt::WindowActive too) without
-    // the compositor's token only warns.
+    // On Wayland the compositor gives the focus: a request for it (Qt::WindowActive too) is
+    // ignored there, and warned about by several versions of Qt's Wayland plugin.
     const bool askForFocus = ui::windowSystemTakesRequests();
     Qt::WindowStates state = window.windowState() & ~Qt::WindowMinimized;
     if (askForFocus) state |= Qt::WindowActive;

@@ -1,7 +1,7 @@
 #pragma once
 // What the window system lets a client do with its own window. X11 (and XWayland) lets it place
-// the window and take the focus; a Wayland compositor does both itself and refuses the asking
-// (Qt warns on stderr for a focus request without an activation token).
+// the window and take the focus; a Wayland compositor does both itself and ignores the asking
+// (and Qt's Wayland plugin, in several versions, warns on stderr at each focus request).
 
 namespace ui {
 

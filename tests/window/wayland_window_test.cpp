@@ -1,6 +1,8 @@
 // The real program as a native Wayland client of a headless weston, against the same program on
 // the test's X server (Xvfb): the same client area, pixel for pixel, and nothing on stderr but
-// the program's own lines. Its tray icon is a StatusNotifierItem on the session bus where the
+// the program's own lines. Hidden and shown again by remote commands and by a second start, it
+// comes and goes without a warning (Wayland lets no client place itself or take the focus). Its
+// tray icon is a StatusNotifierItem on the session bus where the
 // desktop hosts them, and nothing (no warning either) where it does not.
 //
 // Qt draws the window's frame itself on weston, and weston's shell places the window where it
@@ -16,6 +18,7 @@
 // window on X so no control is drawn hot.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <QRect>
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "tests/support/backend_portal.h"
+#include "tests/support/child_process.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/shell.h"
 #include "tests/support/weston.h"
@@ -200,6 +204,59 @@ TEST_F(WaylandWindow, NativeClientAreaMatchesX11PixelForPixel) {
         << "client area at " << at->x() << "," << at->y() << " on weston;" << where;
     EXPECT_NE(native.stderrText().find("Hotkeys are off"), std::string::npos)
         << native.stderrText();
+    EXPECT_EQ(foreignLines(native.stderrText()), "");
+}
+
+TEST_F(WaylandWindow, HiddenAndShownAgainWithoutWarnings) {
+    testsupport::Weston weston;
+    ASSERT_TRUE(weston.ok()) << weston.problem();
+    testsupport::TemporaryDirectory runtime;  // shared with the remote commands
+    chmod(runtime.path.c_str(), 0700);
+    testsupport::ProgramRunner native;
+    auto env = commonEnvironment();
+    for (const auto& [name, value] : weston.clientEnvironment()) env[name] = value;
+    env["XDG_RUNTIME_DIR"] = runtime.path;
+    ASSERT_TRUE(native.start(env, {"DISPLAY"}));
+    QImage shot;
+    ASSERT_TRUE(waitForClientArea(weston, shot)) << native.stderrText() << weston.log();
+
+    // Whether the client area is on weston's output, waited for up to 5 s.
+    const auto shownBecomes = [&](bool shown) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        for (;;) {
+            std::string why;
+            const std::string file = weston.screenshot(&why);
+            if (file.empty()) return false;
+            const QImage now =
+                QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
+            if (locate(now, reference).has_value() == shown) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(100ms);
+        }
+    };
+    // A later start of the program with these arguments; its exit status.
+    const auto again = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), native.path("soundboard"));
+        const pid_t pid =
+            testsupport::spawnProcess(arguments, env, native.path("again.txt"), {}, {"DISPLAY"});
+        return pid > 0 ? testsupport::finishProcess(pid, 10s) : -1;
+    };
+    struct Step {
+        std::vector<std::string> arguments;
+        bool shown;
+    };
+    const Step steps[] = {
+        {{"--toggle-window"}, false},
+        {{"--toggle-window"}, true},
+        {{"--toggle-window"}, false},
+        {{}, true},  // a second start shows the running copy's window
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.arguments.empty() ? "second start" : step.arguments[0]);
+        ASSERT_EQ(again(step.arguments), 0) << testsupport::readFile(native.path("again.txt"));
+        EXPECT_TRUE(shownBecomes(step.shown)) << (step.shown ? "never shown" : "never hidden");
+    }
+    EXPECT_TRUE(native.running()) << native.stderrText();
     EXPECT_EQ(foreignLines(native.stderrText()), "");
 }
 
