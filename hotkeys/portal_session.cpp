@@ -43,12 +43,17 @@ constexpr char kSessionToken[] = "soundboard";
 constexpr char kKdeBackend[] = "org.freedesktop.impl.portal.desktop.kde";
 constexpr char kBackendSessionInterface[] = "org.freedesktop.impl.portal.Session";
 constexpr int kSpareTokens = 3;
+// The KDE backend's keys live in kglobalaccel. When it quits (or crashes) no one grabs them any
+// more, and nothing starts it again until someone asks for a key: a session opened again does,
+// through the backend.
+constexpr char kKdeKeyService[] = "org.kde.kglobalaccel";
 
 QString sessionToken(int spare) {
     return spare == 0 ? QString(kSessionToken) : QString("%1_%2").arg(kSessionToken).arg(spare);
 }
 
-// How long a lost session waits before it is opened again.
+// How long a lost session waits before it is opened again (every start of the timer names its
+// wait: start(0) would keep 0 for the next ones).
 constexpr int kRetryMs = 1000;
 
 // An object path, sent as one or, by some portals, as a string.
@@ -76,7 +81,6 @@ PortalSession::PortalSession(const QDBusConnection& bus, PortalKeySource& keys)
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<PortalShortcuts>();
     retry_.setSingleShot(true);
-    retry_.setInterval(kRetryMs);
     connect(&retry_, &QTimer::timeout, this, &PortalSession::createSession);
     // Activated and Deactivated go to every client of the bus: the source keeps its session's.
     bus_.connect(kService, kPath, kShortcutsInterface, "Activated", this,
@@ -87,6 +91,12 @@ PortalSession::PortalSession(const QDBusConnection& bus, PortalKeySource& keys)
         new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             &PortalSession::onOwnerChanged);
+    auto* keyService = new QDBusServiceWatcher(kKdeKeyService, bus_,
+                                               QDBusServiceWatcher::WatchForUnregistration, this);
+    connect(keyService, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        // The portal itself is still there: asked at once.
+        if (!session_.isEmpty()) lose("the desktop's key service quit", 0);
+    });
 }
 
 PortalSession::~PortalSession() = default;
@@ -161,7 +171,7 @@ void PortalSession::createSession() {
                 // Not there yet, or gone while starting: tried again.
                 qCInfo(lcKeys, "shortcuts portal: %s (%s); trying again", qPrintable(error),
                        qPrintable(reply.error().message()));
-                retry_.start();
+                retry_.start(kRetryMs);
             });
 }
 
@@ -179,7 +189,7 @@ void PortalSession::onCreated(const QDBusMessage& response) {
         ++spareToken_;
         qCInfo(lcKeys, "shortcuts portal: CreateSession answered %u; trying another token", code);
         keys_.sessionLost();
-        retry_.start();
+        retry_.start(kRetryMs);
         return;
     }
     if (code != 0 || handle.isEmpty()) {
@@ -246,26 +256,26 @@ void PortalSession::onDeactivated(const QDBusMessage& signal) {
 }
 
 void PortalSession::onClosed(const QDBusMessage& signal) {
-    if (signal.path() == session_) lose("the portal closed the session");
+    if (signal.path() == session_) lose("the portal closed the session", kRetryMs);
 }
 
 void PortalSession::onOwnerChanged(const QString&, const QString& oldOwner,
                                    const QString& newOwner) {
-    if (!oldOwner.isEmpty() && !session_.isEmpty()) lose("the portal quit");
+    if (!oldOwner.isEmpty() && !session_.isEmpty()) lose("the portal quit", kRetryMs);
     if (!oldOwner.isEmpty() && opening_ && !createRequest_.isEmpty()) {
         // Gone between its answer to CreateSession and the Response.
         forgetResponse(createRequest_, SLOT(onCreated(QDBusMessage)));
         createRequest_.clear();
         opening_ = false;
         keys_.sessionLost();
-        retry_.start();
+        retry_.start(kRetryMs);
         return;
     }
     // A portal that comes back (or comes at all) gets asked again.
     if (!newOwner.isEmpty() && session_.isEmpty() && !opening_ && wanted_) retry_.start(0);
 }
 
-void PortalSession::lose(const char* why) {
+void PortalSession::lose(const char* why, int retryMs) {
     qCInfo(lcKeys, "shortcuts portal: session lost (%s); opening it again", why);
     bus_.disconnect(kService, session_, kSessionInterface, "Closed", this,
                     SLOT(onClosed(QDBusMessage)));
@@ -276,7 +286,7 @@ void PortalSession::lose(const char* why) {
     ++sessionsLost_;
     keys_.sessionLost();
     // Started again by the bus, the portal answers the next CreateSession.
-    retry_.start();
+    retry_.start(retryMs);
 }
 
 }  // namespace hotkeys

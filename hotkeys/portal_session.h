@@ -50,7 +50,8 @@ class PortalSession : public QObject {
     // Listens for the Response of a request with this token; returns its path.
     QString expectResponse(const QString& token, const char* slot);
     void forgetResponse(const QString& path, const char* slot);
-    void lose(const char* why);
+    // Forgets the session and opens another after `retryMs`.
+    void lose(const char* why, int retryMs);
     QString nextToken();
 
     QDBusConnection bus_;

@@ -16,3 +16,5 @@ echo
 "$build/bench/program_hotkey_latency" --taps "${4:-50}"
 echo
 "$build/bench/program_hotkey_latency" --monitor "${3:-200}"
+echo
+"$bench/portal.sh" "$build" "${3:-200}" "${2:-10}"

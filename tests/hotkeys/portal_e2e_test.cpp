@@ -5,12 +5,14 @@
 // plays once, Ctrl+F1 plays nothing, and a portal that quits is asked again by itself.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -45,7 +47,7 @@ class PortalKeys : public testing::Test {
     // Starts the program as in a Wayland session, its keys from the portal; with the recording
     // audio library unless `heard`. Returns once the portal's session is open.
     void startProgram(bool heard) {
-        if (!heard)
+        if (!heard && !std::filesystem::exists(run.path(".bass.so")))
             run.link(testsupport::buildDir() + "/tests/recording_audiolib/librecording_bass.so",
                      ".bass.so");
         auto env = desktop->clientEnvironment();
@@ -82,6 +84,28 @@ class PortalKeys : public testing::Test {
         for (std::string line; std::getline(log, line);)
             if (line.rfind("BASS_StreamCreateFile", 0) == 0) ++made;
         return made;
+    }
+    // Whether the stream of the last play was stopped and freed, within `wait`.
+    bool lastStreamStopped(std::chrono::milliseconds wait) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            std::ifstream log(run.path("bass.log"));
+            std::string handle;
+            bool stopped = false, freed = false;
+            for (std::string line; std::getline(log, line);) {
+                if (line.rfind("BASS_StreamCreateFile", 0) == 0) {
+                    handle = line.substr(line.rfind(' ') + 1);
+                    stopped = freed = false;
+                } else if (!handle.empty() && line == "BASS_ChannelStop " + handle) {
+                    stopped = true;
+                } else if (stopped && line == "BASS_StreamFree " + handle) {
+                    freed = true;
+                }
+            }
+            if (freed) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(10ms);
+        }
     }
     std::size_t waitForStreams(std::size_t count, std::chrono::milliseconds wait) {
         const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -152,6 +176,48 @@ TEST_F(PortalKeys, PortalThatQuitsIsAskedAgain) {
     std::this_thread::sleep_for(300ms);
     x.key("F9");
     EXPECT_EQ(waitForStreams(2, 2s), 2u) << run.stderrText() << desktop->log();
+}
+
+TEST_F(PortalKeys, PauseStopsTheClip) {
+    startProgram(false);
+    x.key("F9");
+    ASSERT_EQ(waitForStreams(1, 2s), 1u) << run.stderrText();
+    ASSERT_FALSE(lastStreamStopped(0ms));
+    x.key("Pause");
+    EXPECT_TRUE(lastStreamStopped(2s)) << "Pause did not stop the clip\n" << run.stderrText();
+}
+
+TEST_F(PortalKeys, ASecondStartGetsTheKeysAgain) {
+    startProgram(false);
+    x.key("F9");
+    ASSERT_EQ(waitForStreams(1, 2s), 1u) << run.stderrText();
+    // Ended as the session's end ends it; it closes its window and exits.
+    ::kill(run.pid(), SIGTERM);
+    ASSERT_EQ(run.wait(10000), 0) << "the first start did not end\n" << run.stderrText();
+    // The desktop hands the keys to the same session token again.
+    startProgram(false);
+    x.key("F9");
+    EXPECT_EQ(waitForStreams(2, 2s), 2u) << run.stderrText() << desktop->log();
+}
+
+TEST_F(PortalKeys, KeysComeBackWhenTheKeyServiceIsRestarted) {
+    startProgram(false);
+    x.key("F9");
+    ASSERT_EQ(waitForStreams(1, 2s), 1u) << run.stderrText();
+    ASSERT_TRUE(desktop->killKeyService());
+    const auto killed = std::chrono::steady_clock::now();
+    // Pressed again and again, as a user would, until a press plays: the keys are back.
+    std::size_t made = 1;
+    while (made == 1 && std::chrono::steady_clock::now() - killed < 15s) {
+        x.key("F9");
+        made = waitForStreams(2, 250ms);
+    }
+    ASSERT_EQ(made, 2u) << "no key since kglobalaccel was killed\n"
+                        << run.stderrText() << desktop->log();
+    std::printf("keys back %.0f ms after kglobalaccel was killed\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - killed)
+                    .count());
+    EXPECT_TRUE(desktop->keyServiceRuns());
 }
 
 }  // namespace

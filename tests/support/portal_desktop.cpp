@@ -86,27 +86,36 @@ std::string PortalDesktop::environmentWords() const {
     return words;
 }
 
-bool PortalDesktop::stopPortal() {
-    const auto frontends = [this] {
-        std::vector<pid_t> found;
-        for (pid_t pid : processesWithEnvironment(std::string(kMarkerName) + "=" + dir_.path)) {
-            const std::string command = readFile("/proc/" + std::to_string(pid) + "/cmdline");
-            const std::string program = command.substr(0, command.find('\0'));
-            if (program.size() >= 19 &&
-                program.substr(program.size() - 19) == "/xdg-desktop-portal")
-                found.push_back(pid);
-        }
-        return found;
-    };
-    std::vector<pid_t> running = frontends();
-    if (running.empty()) return false;
-    for (pid_t pid : running) kill(pid, SIGTERM);
+std::vector<pid_t> PortalDesktop::running(const std::string& program) const {
+    std::vector<pid_t> found;
+    const std::string ending = "/" + program;
+    for (pid_t pid : processesWithEnvironment(std::string(kMarkerName) + "=" + dir_.path)) {
+        const std::string command = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+        const std::string path = command.substr(0, command.find('\0'));
+        if (path == program ||
+            (path.size() >= ending.size() &&
+             path.compare(path.size() - ending.size(), ending.size(), ending) == 0))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+bool PortalDesktop::stop(const std::string& program, int signal) {
+    const std::vector<pid_t> pids = running(program);
+    if (pids.empty()) return false;
+    for (pid_t pid : pids) kill(pid, signal);
     for (int i = 0; i < 100; ++i) {
-        if (frontends().empty()) return true;
+        if (running(program).empty()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
 }
+
+bool PortalDesktop::stopPortal() { return stop("xdg-desktop-portal", SIGTERM); }
+
+bool PortalDesktop::killKeyService() { return stop("kglobalaccel5", SIGKILL); }
+
+bool PortalDesktop::keyServiceRuns() const { return !running("kglobalaccel5").empty(); }
 
 std::map<std::string, std::string> PortalDesktop::clientEnvironment() const {
     return {{"DBUS_SESSION_BUS_ADDRESS", bus_}, {"XDG_CURRENT_DESKTOP", "KDE"}};

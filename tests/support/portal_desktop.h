@@ -5,8 +5,11 @@
 // runtime folder of its own, and is stopped again at the end (found by a marker in the
 // environment: the bus starts the backend and kglobalaccel detached from it).
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/temporary_directory.h"
 
@@ -30,11 +33,18 @@ class PortalDesktop {
     // Ends xdg-desktop-portal alone (the bus starts it again when it is next called); false
     // when it did not run or did not end within 5 s.
     bool stopPortal();
+    // Kills kglobalaccel, the service that grabs the keys, as a crash would (the bus starts it
+    // again when it is next called); false when it did not run or did not end within 5 s.
+    bool killKeyService();
+    bool keyServiceRuns() const;
     // The portal's own output so far.
     std::string log() const;
 
   private:
     std::string environmentWords() const;
+    // This desktop's processes that run `program` (a path or a file name).
+    std::vector<pid_t> running(const std::string& program) const;
+    bool stop(const std::string& program, int signal);
 
     TemporaryDirectory dir_;
     std::string display_;
