@@ -36,6 +36,7 @@ void ToggleMainWindow(MainWindow& window);
 
 // At start-up: the icon from the tray icon image at 64 × 64 with its tip, its three mouse
 // actions and 按钮91 bound to ToggleMainWindow. The icon belongs to the window and goes with it.
+// Natively on Wayland the icon is made only where the session bus has a StatusNotifierItem host.
 void installTrayIcon(MainWindow& window);
 
 }  // namespace ui
