@@ -25,6 +25,8 @@ namespace app {
 namespace {
 
 constexpr char kSection[] = "快捷键";
+// The boxes' title, apart from the capture dialog's (设置快捷键).
+constexpr char kBoxTitle[] = "按钮快捷键";
 
 std::string gbkKeyOf(int button) { return base::gbk::fromUtf8("按钮" + std::to_string(button)); }
 
@@ -119,7 +121,12 @@ void OwnKeyControls::addOwnKeyEntries(QMenu& menu, int button) {
 void OwnKeyControls::captureKey(int button) {
     ui::KeyCaptureDialog dialog(&window_, "请按下给「" + captionOf(button) + "」的快捷键：",
                                 keyTextOfEvent);
-    if (dialog.exec() != QDialog::Accepted) return;
+    // The key pressed for the dialog plays nothing meanwhile.
+    service_.setHeld(true);
+    const int result = dialog.exec();
+    service_.HotkeyPoller();  // keys still down are used up while held
+    service_.setHeld(false);
+    if (result != QDialog::Accepted) return;
     assign(button, dialog.keyText());
 }
 
@@ -127,13 +134,13 @@ bool OwnKeyControls::assign(int button, const QString& keyText) {
     const std::optional<hotkeys::KeyChord> chord = hotkeys::parseKeyChord(keyText.toStdString());
     if (!chord) return false;
     if (hotkeys::isReservedKey(*chord, keys_.stopKey())) {
-        ui::showWarningBox(&window_, "设置快捷键",
+        ui::showWarningBox(&window_, kBoxTitle,
                            keyText + " 是本程序自己的快捷键（F1–F12 和停止键），不能给按钮。");
         return false;
     }
     const int holder = keys_.buttonOf(*chord);
     if (holder == button) return true;
-    if (holder != 0 && !ui::askYesNo(&window_, "设置快捷键",
+    if (holder != 0 && !ui::askYesNo(&window_, kBoxTitle,
                                      keyText + " 已给了「" + captionOf(holder) + "」。改给「" +
                                          captionOf(button) + "」吗？"))
         return false;
@@ -169,7 +176,7 @@ void OwnKeyControls::store(int button, const std::string& text) {
     if (!written) {
         qCWarning(lcSettings, "cannot save the key of 按钮%d in %s: %s", button,
                   settingsFile_.c_str(), written.message().c_str());
-        ui::showWarningBox(&window_, "设置快捷键",
+        ui::showWarningBox(&window_, kBoxTitle,
                            "快捷键已生效，但存不进配置.ini，下次启动就没有了：" +
                                QString::fromStdString(written.message()));
     }

@@ -218,5 +218,21 @@ TEST_F(OwnKeysTest, MovingAKeyTakesItFromTheOtherButtonAndANewKeyFreesTheOldOne)
     EXPECT_EQ(service_->table().entries.size(), 15u);
 }
 
+TEST_F(OwnKeysTest, HeldServicePlaysNothingAndAKeyDownWhenItEndsDoesNotFireLate) {
+    ASSERT_TRUE(keys_->set(54, {'K', kCtrl}));
+    service_->setHeld(true);
+    EXPECT_EQ(press('K', kCtrl), std::vector<int>{});
+    EXPECT_EQ(press(kF5, 0), std::vector<int>{});
+    keyboard_->press(kF5);
+    service_->HotkeyPoller();
+    service_->setHeld(false);
+    service_->HotkeyPoller();
+    keyboard_->release(kF5);
+    service_->HotkeyPoller();
+    EXPECT_EQ(played_, std::vector<int>{});
+    EXPECT_EQ(press(kF5, 0), std::vector<int>{20});
+    EXPECT_EQ(press('K', kCtrl), std::vector<int>{54});
+}
+
 }  // namespace
 }  // namespace hotkeys
