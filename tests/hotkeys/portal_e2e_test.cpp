@@ -26,6 +26,7 @@
 #include "tests/support/program_runner.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/x11_client.h"
+#include "ui/clip_buttons.h"
 
 using namespace std::chrono_literals;
 using testsupport::SinkRecorder;
@@ -204,6 +205,56 @@ TEST_F(PortalKeys, PortalThatQuitsIsAskedAgain) {
     std::this_thread::sleep_for(300ms);
     x.key("F9");
     EXPECT_EQ(waitForStreams(2, 2s), 2u) << run.stderrText() << desktop->log();
+}
+
+// A user's own key set while the program runs, through a clip button's menu and the capture
+// dialog: the session is opened again with it, and the desktop's Activated plays that button.
+// F5 alone still plays its own button. The log tells clips apart by where their bytes lie.
+TEST_F(PortalKeys, OwnKeySetWhileRunningFiresThroughThePortal) {
+    startProgram(false);
+    const unsigned long window = x.findWindow("YY主持", 1000);
+    int originX = 0, originY = 0;
+    ASSERT_TRUE(x.clientOrigin(window, originX, originY));
+    auto clips = [this] {
+        std::ifstream log(run.path("bass.log"));
+        std::vector<std::string> made;
+        for (std::string line; std::getline(log, line);)
+            if (line.rfind("BASS_StreamCreateFile", 0) == 0)
+                made.push_back(line.substr(0, line.rfind(' ')));
+        return made;
+    };
+    const ui::ClipButton& row = *ui::findClipButton(13);
+    ASSERT_EQ(row.page, 0);
+    const int cx = originX + row.left + 36, cy = originY + 5 + row.top + 16;
+    x.click(cx, cy);
+    ASSERT_EQ(waitForStreams(1, 2s), 1u) << run.stderrText();
+    const std::string clip = clips().back();
+
+    // 设置快捷键…, the menu's last entry for a button without a key.
+    x.click(cx, cy, 3);
+    std::this_thread::sleep_for(400ms);
+    x.key("Up");
+    x.key("Return");
+    const unsigned long dialog = x.findWindow("设置快捷键", 3000);
+    ASSERT_NE(dialog, 0u) << "no capture dialog";
+    std::this_thread::sleep_for(200ms);
+    for (const char* key : {"Control_L", "Shift_L", "F5"}) x.keyDown(key);
+    for (const char* key : {"F5", "Shift_L", "Control_L"}) x.keyUp(key);
+    ASSERT_TRUE(waitForSessions(2, 15s)) << run.stderrText() << desktop->log();
+    EXPECT_NE(run.stderrText().find("the keys changed; opening the session again"),
+              std::string::npos)
+        << run.stderrText();
+    std::this_thread::sleep_for(300ms);
+
+    for (const char* key : {"Control_L", "Shift_L", "F5"}) x.keyDown(key);
+    std::this_thread::sleep_for(30ms);
+    for (const char* key : {"F5", "Shift_L", "Control_L"}) x.keyUp(key);
+    ASSERT_EQ(waitForStreams(2, 2s), 2u) << run.stderrText() << desktop->log();
+    EXPECT_EQ(clips().back(), clip) << "Ctrl+Shift+F5 played another clip than 按钮13";
+
+    x.key("F5");
+    ASSERT_EQ(waitForStreams(3, 2s), 3u) << run.stderrText() << desktop->log();
+    EXPECT_NE(clips().back(), clip) << "F5 alone played 按钮13";
 }
 
 }  // namespace
