@@ -6,9 +6,8 @@
 #include <QPushButton>
 
 #include "app/logging.h"
+#include "app/own_key_settings.h"
 #include "app/watched_keys.h"
-#include "audio/settings_file.h"
-#include "base/gbk.h"
 #include "hotkeys/hotkey_service.h"
 #include "hotkeys/virtual_keys.h"
 #include "ui/key_capture_dialog.h"
@@ -24,11 +23,8 @@ namespace app {
 
 namespace {
 
-constexpr char kSection[] = "快捷键";
 // The boxes' title, apart from the capture dialog's (设置快捷键).
 constexpr char kBoxTitle[] = "按钮快捷键";
-
-std::string gbkKeyOf(int button) { return base::gbk::fromUtf8("按钮" + std::to_string(button)); }
 
 int stopKeyOf(const hotkeys::HotkeyService& service, std::int32_t stopId) {
     for (const hotkeys::HotkeyEntry& entry : service.table().entries)
@@ -86,11 +82,7 @@ OwnKeyControls::OwnKeyControls(ui::MainWindow& window, hotkeys::HotkeyService& s
       keys_(service, stopKeyOf(service, stopId), std::move(playButton)) {}
 
 void OwnKeyControls::load() {
-    const std::string section = base::gbk::fromUtf8(kSection);
-    for (int button = 1; button <= ui::kClipCount; ++button) {
-        const std::string stored =
-            base::gbk::toUtf8(audio::readProfileString(settingsFile_, section, gbkKeyOf(button)));
-        if (stored.empty()) continue;
+    for (const auto& [button, stored] : storedOwnKeys(settingsFile_)) {
         const std::optional<hotkeys::KeyChord> chord = hotkeys::parseKeyChord(stored);
         const char* why = nullptr;
         if (!chord)
@@ -100,7 +92,7 @@ void OwnKeyControls::load() {
         else if (keys_.buttonOf(*chord) != 0)
             why = "is another button's already";
         if (why) {
-            qCWarning(lcSettings, "[%s] 按钮%d=%s %s; the key is left off", kSection, button,
+            qCWarning(lcSettings, "[快捷键] 按钮%d=%s %s; the key is left off", button,
                       stored.c_str(), why);
             continue;
         }
@@ -171,8 +163,7 @@ std::vector<hotkeys::WatchedKey> OwnKeyControls::watched() const {
 }
 
 void OwnKeyControls::store(int button, const std::string& text) {
-    const base::Outcome written = audio::writeProfileString(
-        settingsFile_, base::gbk::fromUtf8(kSection), gbkKeyOf(button), base::gbk::fromUtf8(text));
+    const base::Outcome written = storeOwnKey(settingsFile_, button, text);
     if (!written) {
         qCWarning(lcSettings, "cannot save the key of 按钮%d in %s: %s", button,
                   settingsFile_.c_str(), written.message().c_str());

@@ -4,9 +4,6 @@
 // moves, the keys in 配置.ini (section 快捷键, 按钮<N>=Ctrl+Shift+F5) and in the buttons'
 // tooltips, and the key-state source told of every change. GUI thread only.
 //
-// A cleared key is written as an empty value (按钮54=): the settings writer changes one key
-// and keeps every other byte, and has no way to take a line out; an empty value reads as no
-// key, the same as a missing line.
 
 #include <QObject>
 #include <QString>
