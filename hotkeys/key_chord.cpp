@@ -5,7 +5,6 @@
 #include <cctype>
 #include <iterator>
 
-#include "hotkeys/portal_key_source.h"
 #include "hotkeys/virtual_keys.h"
 
 namespace hotkeys {
@@ -33,15 +32,14 @@ constexpr Name kKeyNames[] = {
 struct Modifier {
     int bit;
     const char* name;
-    const char* portalName;
 };
 
 // In the order they are written.
 constexpr std::array<Modifier, 4> kModifiers = {{
-    {modifier::kCtrl, "Ctrl", "CTRL"},
-    {modifier::kAlt, "Alt", "ALT"},
-    {modifier::kShift, "Shift", "SHIFT"},
-    {modifier::kSuper, "Super", "LOGO"},
+    {modifier::kCtrl, "Ctrl"},
+    {modifier::kAlt, "Alt"},
+    {modifier::kShift, "Shift"},
+    {modifier::kSuper, "Super"},
 }};
 
 bool sameText(std::string_view a, std::string_view b) {
@@ -111,15 +109,6 @@ std::optional<KeyChord> parseKeyChord(std::string_view text) {
         chord.modifiers |= m->bit;
         text.remove_prefix(plus + 1);
     }
-}
-
-std::string portalTriggerOfChord(const KeyChord& chord) {
-    const std::string key = portalTriggerOfKey(chord.virtualKey);
-    if (key.empty()) return {};
-    std::string text;
-    for (const Modifier& m : kModifiers)
-        if (chord.modifiers & m.bit) text += std::string(m.portalName) + "+";
-    return text + key;
 }
 
 }  // namespace hotkeys

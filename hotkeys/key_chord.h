@@ -37,8 +37,4 @@ std::string formatKeyChord(const KeyChord& chord);
 // case, blanks around them ignored, each modifier at most once. Anything else gives nullopt.
 std::optional<KeyChord> parseKeyChord(std::string_view text);
 
-// The key as the desktop's shortcuts portal takes it as a trigger ("CTRL+SHIFT+F5"); empty when
-// the portal has no name for the key.
-std::string portalTriggerOfChord(const KeyChord& chord);
-
 }  // namespace hotkeys

@@ -52,6 +52,19 @@ std::string portalTriggerOfKey(int key) {
     }
 }
 
+std::string portalTriggerOfChord(int virtualKey, int modifiers) {
+    const std::string key = portalTriggerOfKey(virtualKey);
+    if (key.empty()) return {};
+    std::string text;
+    const std::pair<int, const char*> names[] = {{modifier::kCtrl, "CTRL"},
+                                                 {modifier::kAlt, "ALT"},
+                                                 {modifier::kShift, "SHIFT"},
+                                                 {modifier::kSuper, "LOGO"}};
+    for (const auto& [bit, name] : names)
+        if (modifiers & bit) text += std::string(name) + "+";
+    return text + key;
+}
+
 PortalKeySource::PortalKeySource(const QDBusConnection& bus)
     : changed_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     if (bus.isConnected()) portal_ = std::make_unique<PortalSession>(bus, *this);
@@ -82,7 +95,7 @@ void PortalKeySource::watchKeys(const std::vector<WatchedKey>& keys) {
     ids_.clear();
     keys_.clear();
     for (const WatchedKey& key : keys) {
-        const std::string trigger = portalTriggerOfChord({key.virtualKey, key.modifiers});
+        const std::string trigger = portalTriggerOfChord(key.virtualKey, key.modifiers);
         if (trigger.empty()) {
             qCWarning(lcKeys,
                       "the shortcuts portal cannot bind virtual key %d (modifiers %d); it "

@@ -33,6 +33,8 @@ class PortalSession;
 // modifiers here): the preferred trigger, also the shortcut's id. Empty for a key the portal
 // cannot be asked for.
 std::string portalTriggerOfKey(int virtualKey);
+// The same with modifiers (bits of key_chord.h), in the shortcuts syntax: "CTRL+SHIFT+F5".
+std::string portalTriggerOfChord(int virtualKey, int modifiers);
 
 class PortalKeySource : public KeyStateSource {
   public:

@@ -121,6 +121,9 @@ void PortalSession::reopen() {
     const QDBusMessage close =
         QDBusMessage::createMethodCall(kService, session_, kSessionInterface, "Close");
     session_.clear();
+    // Counted as lost: a backend that still holds the old session refuses the new one, and
+    // another token is tried then (onCreated) instead of giving up on the portal.
+    ++sessionsLost_;
     keys_.sessionLost();
     // The new session under the same handle only once the old one is gone.
     auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(close), this);

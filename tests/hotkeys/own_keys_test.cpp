@@ -96,13 +96,6 @@ TEST(KeyChord, EveryNamedKeyRoundTripsWithEveryModifierSet) {
     EXPECT_EQ(formatKeyChord({kF5, 16}), "");  // no such modifier
 }
 
-TEST(KeyChord, PortalTriggers) {
-    EXPECT_EQ(portalTriggerOfChord({kF5, kCtrl | kShift}), "CTRL+SHIFT+F5");
-    EXPECT_EQ(portalTriggerOfChord({'A', kAll}), "CTRL+ALT+SHIFT+LOGO+A");
-    EXPECT_EQ(portalTriggerOfChord({19, 0}), "Pause");
-    EXPECT_EQ(portalTriggerOfChord({0xBF, kCtrl}), "");  // the portal source has no name for it
-}
-
 struct ReservedCase {
     KeyChord chord;
     int stopKey;

@@ -195,6 +195,14 @@ TEST(PortalTrigger, NamesTheKeysTheDesktopCanBind) {
     for (const auto& [key, name] : cases) EXPECT_EQ(portalTriggerOfKey(key), name) << key;
 }
 
+TEST(PortalTrigger, NamesKeysWithModifiersInTheShortcutsSyntax) {
+    using namespace modifier;
+    EXPECT_EQ(portalTriggerOfChord(vk::functionKey(5), kCtrl | kShift), "CTRL+SHIFT+F5");
+    EXPECT_EQ(portalTriggerOfChord('A', kAll), "CTRL+ALT+SHIFT+LOGO+A");
+    EXPECT_EQ(portalTriggerOfChord(vk::kPause, 0), "Pause");
+    EXPECT_EQ(portalTriggerOfChord(0xBF, kCtrl), "");  // no name for it here
+}
+
 TEST(PortalKeys, AsksOnceForEachKeyItCanBind) {
     PortalKeySource source(QDBusConnection("sb_no_bus"));
     EXPECT_EQ(source.state(), PortalKeySource::State::kIdle);
