@@ -32,15 +32,22 @@ int stopKeyOf(const hotkeys::HotkeyService& service, std::int32_t stopId) {
     return 0;
 }
 
-// The virtual key of the key pressed, at the keyboard's first level, so that Shift+1 is 1.
+// The virtual key of the key pressed, as the key sources see it: at the keyboard's first level,
+// so that Shift+1 is 1.
 int virtualKeyOf(const QKeyEvent& event) {
     int key = 0;
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         x11 && x11->display() && event.nativeScanCode() != 0) {
-        const KeySym keysym =
-            XkbKeycodeToKeysym(x11->display(), static_cast<KeyCode>(event.nativeScanCode()), 0, 0);
-        key = hotkeys::virtualKeysOfKeysym(keysym).first;
+        // As the X11 key source reads the keyboard.
+        const auto code = static_cast<KeyCode>(event.nativeScanCode());
+        key = hotkeys::virtualKeysOfKeyLevels(XkbKeycodeToKeysym(x11->display(), code, 0, 0),
+                                              XkbKeycodeToKeysym(x11->display(), code, 0, 1))
+                  .first;
     }
+    // Wayland: an XKB key code, the Linux input key code plus 8, as the evdev source reads it.
+    if (key == 0 && QGuiApplication::platformName().startsWith("wayland") &&
+        event.nativeScanCode() > 8)
+        key = hotkeys::virtualKeysOfLinuxKey(event.nativeScanCode() - 8).first;
     if (key == 0 && event.nativeVirtualKey() != 0)
         key = hotkeys::virtualKeysOfKeysym(event.nativeVirtualKey()).first;
     if (key != 0) return key;

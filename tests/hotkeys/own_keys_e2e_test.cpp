@@ -309,4 +309,49 @@ TEST_F(OwnKeysEndToEnd, EscapeCancelsTheCapture) {
     EXPECT_TRUE(closes(again));
 }
 
+// The key as the capture dialog names it and stores it is the key the poller sees: shifted
+// digits by their digit, keypad keys by their Num Lock digit, Super as the left Windows key.
+struct CaptureCase {
+    const char* name;
+    std::vector<const char*> chord;  // X keysym names, pressed in order
+    const char* stored;
+};
+
+void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.name; }
+
+class CapturedKey : public OwnKeysEndToEnd, public testing::WithParamInterface<CaptureCase> {};
+
+TEST_P(CapturedKey, IsStoredByItsNameAndPlaysTheButton) {
+    const CaptureCase& c = GetParam();
+    const std::string clip = clipOfClick(kButton);
+    const unsigned long dialog = openCapture(kButton, false);
+    ASSERT_NE(dialog, 0u);
+    for (const char* key : c.chord) x.keyDown(key);
+    std::this_thread::sleep_for(30ms);
+    for (auto key = c.chord.rbegin(); key != c.chord.rend(); ++key) x.keyUp(*key);
+    ASSERT_TRUE(closes(dialog)) << "the capture dialog is still open";
+    ASSERT_TRUE(waitForSettings(gbkButton(kButton) + "=" + c.stored + "\r\n")) << settings();
+
+    const std::size_t before = streamsMade().size();
+    for (const char* key : c.chord) x.keyDown(key);
+    std::this_thread::sleep_for(40ms);
+    for (auto key = c.chord.rbegin(); key != c.chord.rend(); ++key) x.keyUp(*key);
+    const auto made = waitForStreams(before + 1, 1500ms);
+    ASSERT_EQ(made.size(), before + 1) << c.stored << " played nothing";
+    EXPECT_EQ(made[before], clip);
+}
+
+const CaptureCase kCaptureCases[] = {
+    {"ShiftedDigit", {"Shift_L", "1"}, "Shift+1"},
+    {"KeypadDigit", {"Control_L", "KP_7"}, "Ctrl+Num7"},
+    {"SuperAndAlt", {"Super_L", "Alt_L", "j"}, "Alt+Super+J"},
+    {"AllFourModifiers",
+     {"Control_L", "Alt_L", "Shift_L", "Super_L", "F11"},
+     "Ctrl+Alt+Shift+Super+F11"},
+    {"PlainLetter", {"q"}, "Q"},
+};
+
+INSTANTIATE_TEST_SUITE_P(OwnKeysEndToEnd, CapturedKey, testing::ValuesIn(kCaptureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
