@@ -3,11 +3,11 @@
 // "设置快捷键…" and "清除快捷键", the capture of a key, the checks and the question before a key
 // moves, the keys in 配置.ini (section 快捷键, 按钮<N>=Ctrl+Shift+F5) and in the buttons'
 // tooltips, and the key-state source told of every change. GUI thread only.
-//
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>

@@ -89,7 +89,7 @@ std::optional<KeyChord> parseKeyChord(std::string_view text) {
     KeyChord chord;
     for (;;) {
         const std::size_t plus = text.find('+');
-        // The last part is the key; "Num+" is one, so a '+' that ends the text belongs to it.
+        // The last piece is the key; "Num+" is one, so a '+' that ends the text belongs to it.
         if (plus == std::string_view::npos || plus + 1 == text.size()) {
             chord.virtualKey = keyOfName(trimmed(text));
             if (chord.virtualKey == 0) return std::nullopt;

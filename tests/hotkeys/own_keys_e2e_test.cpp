@@ -180,12 +180,12 @@ class OwnKeysEndToEnd : public testing::Test {
         typeChord(chord);
         ASSERT_TRUE(closes(dialog)) << "the capture dialog is still open";
     }
-    bool waitForSettings(const std::string& part) {
+    bool waitForSettings(const std::string& text) {
         const auto deadline = std::chrono::steady_clock::now() + 3s;
-        while (settings().find(part) == std::string::npos &&
+        while (settings().find(text) == std::string::npos &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
-        return settings().find(part) != std::string::npos;
+        return settings().find(text) != std::string::npos;
     }
     void hideWindow() {
         XUnmapWindow(x.display(), window);
