@@ -5,6 +5,9 @@
 // plays once, Ctrl+F1 plays nothing, and a portal that quits is asked again by itself.
 
 #include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+// clang-format on
 
 #include <algorithm>
 #include <chrono>
@@ -255,6 +258,70 @@ TEST_F(PortalKeys, OwnKeySetWhileRunningFiresThroughThePortal) {
     x.key("F5");
     ASSERT_EQ(waitForStreams(3, 2s), 3u) << run.stderrText() << desktop->log();
     EXPECT_NE(clips().back(), clip) << "F5 alone played 按钮13";
+}
+
+// A cleared key is given back: once the session is opened again without it, the desktop no
+// longer takes it, and the focused client gets it.
+TEST_F(PortalKeys, ClearedOwnKeyGoesBackToTheFocusedClient) {
+    startProgram(false);
+    const unsigned long window = x.findWindow("YY主持", 1000);
+    int originX = 0, originY = 0;
+    ASSERT_TRUE(x.clientOrigin(window, originX, originY));
+    const ui::ClipButton& row = *ui::findClipButton(13);
+    const int cx = originX + row.left + 36, cy = originY + 5 + row.top + 16;
+    auto chord = [this] {
+        for (const char* key : {"Control_L", "Alt_L", "k"}) x.keyDown(key);
+        std::this_thread::sleep_for(30ms);
+        for (const char* key : {"k", "Alt_L", "Control_L"}) x.keyUp(key);
+    };
+    x.click(cx, cy, 3);
+    std::this_thread::sleep_for(400ms);
+    x.key("Up");  // 设置快捷键…
+    x.key("Return");
+    const unsigned long dialog = x.findWindow("设置快捷键", 3000);
+    ASSERT_NE(dialog, 0u) << "no capture dialog";
+    std::this_thread::sleep_for(200ms);
+    chord();
+    ASSERT_TRUE(waitForSessions(2, 15s)) << run.stderrText() << desktop->log();
+    std::this_thread::sleep_for(300ms);
+    chord();
+    ASSERT_EQ(waitForStreams(1, 2s), 1u) << "Ctrl+Alt+K did not play\n" << run.stderrText();
+
+    x.click(cx, cy, 3);
+    std::this_thread::sleep_for(400ms);
+    x.key("Up");  // 清除快捷键
+    x.key("Return");
+    ASSERT_TRUE(waitForSessions(3, 15s)) << run.stderrText() << desktop->log();
+    std::this_thread::sleep_for(300ms);
+
+    // Another client with the focus, counting the K presses it gets.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Window holder =
+        XCreateSimpleWindow(other, DefaultRootWindow(other), 600, 500, 80, 80, 0, 0, 0);
+    XSelectInput(other, holder, KeyPressMask | StructureNotifyMask);
+    XMapRaised(other, holder);
+    for (XEvent e;;) {
+        XNextEvent(other, &e);
+        if (e.type == MapNotify) break;
+    }
+    XSetInputFocus(other, holder, RevertToParent, CurrentTime);
+    XSync(other, False);
+    chord();
+    const KeyCode k = XKeysymToKeycode(other, XStringToKeysym("k"));
+    int presses = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (presses == 0 && std::chrono::steady_clock::now() < deadline) {
+        while (XPending(other)) {
+            XEvent e;
+            XNextEvent(other, &e);
+            if (e.type == KeyPress && e.xkey.keycode == k) ++presses;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    XCloseDisplay(other);
+    EXPECT_EQ(presses, 1) << "the desktop still takes Ctrl+Alt+K";
+    EXPECT_EQ(waitForStreams(2, 500ms), 1u) << "the cleared key played";
 }
 
 }  // namespace
