@@ -160,6 +160,15 @@ TEST_F(OwnKeyControlsTest, StoredKeysAreBoundAndBadOnesLeftOffWithTheFileUntouch
     EXPECT_EQ(press('L', kAlt), std::vector<int>{});
 }
 
+// A file a Linux editor saved as UTF-8 is read as such and stays UTF-8 when a key is written.
+TEST_F(OwnKeyControlsTest, Utf8FileIsReadAndWrittenInUtf8) {
+    const std::string settings = "[设置]\n通道=1\n[快捷键]\n按钮54=Ctrl+F7\n";
+    start(&settings);
+    EXPECT_EQ(controls_->keys().keys(), (std::map<int, KeyChord>{{54, {118, kCtrl}}}));
+    ASSERT_TRUE(controls_->assign(60, "Alt+K"));
+    EXPECT_EQ(fileText(), settings + "按钮60=Alt+K\n");
+}
+
 TEST_F(OwnKeyControlsTest, CapturedKeyIsBoundStoredShownAndWatched) {
     start(&kSettingsPart);
     EXPECT_EQ(menuOf(54), QStringList{"设置快捷键…"});
