@@ -4,11 +4,13 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include "app/clip_button_menu.h"
 #include "app/device_setting.h"
+#include "app/own_key_controls.h"
 #include "app/program.h"
 #include "app/stop_key.h"
-#include "app/watched_keys.h"
 #include "audio/clip_player.h"
+#include "audio/device_choice.h"
 #include "hotkeys/function_keys.h"
 #include "launcher/file_locations.h"
 #include "ui/banner.h"
@@ -35,8 +37,15 @@ void onMainWindowCreated(ui::MainWindow& window, Program& program) {
                                   [&player](int button) { player.onClipButtonClicked(button); });
     // Its setting is read from 配置.ini wherever this run keeps it.
     const std::int32_t stopId = registerStopKey(hotkeys, files.settingsDirectory, player);
+    // Then the user's own keys on the clip buttons, as 配置.ini keeps them, and the buttons'
+    // menus that set and clear them. The window owns them.
+    auto* ownKeys =
+        new OwnKeyControls(window, hotkeys, audio::settingsFilePath(files.settingsDirectory),
+                           stopId, [&player](int button) { player.onClipButtonClicked(button); });
+    ownKeys->load();
+    installClipButtonMenu(window, *ownKeys);
     // A source that asks the desktop for each key (its shortcuts portal) asks for these now.
-    hotkeys.keyStateSource().watchKeys(watchedKeys(hotkeys.table(), stopId));
+    hotkeys.keyStateSource().watchKeys(ownKeys->watched());
 
     // Visual style: the XP-like skin, colour scheme 3.
     ui::applySkin(3);

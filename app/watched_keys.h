@@ -12,8 +12,9 @@ namespace app {
 
 // Each registered key once, in table order: an F-key with its button's caption, the entry
 // `stopId` as "停止" (a stop key that is an F-key shares that key's entry, so it is "停止"). A
-// key registered twice keeps its first words.
-std::vector<hotkeys::WatchedKey> watchedKeys(const hotkeys::HotkeyTable& table,
-                                             std::int32_t stopId);
+// key registered twice keeps its first words. Then the user's own keys `ownKeys` (which have
+// their modifiers and words already), each one that is not in the list yet.
+std::vector<hotkeys::WatchedKey> watchedKeys(const hotkeys::HotkeyTable& table, std::int32_t stopId,
+                                             const std::vector<hotkeys::WatchedKey>& ownKeys = {});
 
 }  // namespace app

@@ -78,6 +78,7 @@ void HotkeyService::startPollTimer(int periodMs) {
 const PollDriver* HotkeyService::pollDriver() const { return timer_ ? timer_->driver() : nullptr; }
 
 void HotkeyService::fire(const HotkeyEntry& entry) {
+    if (held_) return;
     if (options_.threadStarter)
         options_.threadStarter(entry.action, entry.id);
     else

@@ -56,6 +56,11 @@ class HotkeyService {
 
     // The poll timer's routine: one poll of the source against the table.
     void HotkeyPoller();
+    // While held, polls go on as always (flags and all), but no entry's action is started: a
+    // key pressed to be captured for a button plays nothing. A key still down when it ends has
+    // been used up by those polls, so it does not fire late.
+    void setHeld(bool held) { held_ = held; }
+    bool held() const { return held_; }
     // Whether the last poll's snapshot held nothing: no key down, none pressed since the read
     // before. That poll left every entry's `fired` flag at 0, and until the source reports a
     // change every further poll would see the same and change nothing.
@@ -76,6 +81,7 @@ class HotkeyService {
     Options options_;
     std::unique_ptr<PollTimer> timer_;  // after the table and the source: it goes first
     bool lastSnapshotEmpty_ = true;
+    bool held_ = false;
 };
 
 }  // namespace hotkeys

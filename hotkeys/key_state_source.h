@@ -16,10 +16,12 @@ using KeyStateSnapshot = std::array<std::int16_t, 256>;
 inline constexpr std::int16_t kKeyDown = static_cast<std::int16_t>(0x8000);
 inline constexpr std::int16_t kKeyPressedSinceRead = 0x0001;
 
-// A key the hotkeys use, and what it does in words (a clip's caption, "停止").
+// A key the hotkeys use, and what it does in words (a clip's caption, "停止"). `modifiers`: the
+// modifier mask held with it (Alt 1, Ctrl 2, Shift 4, left Windows key 8), 0 for the F-keys.
 struct WatchedKey {
     int virtualKey;
     std::string words;
+    int modifiers = 0;
 };
 
 class KeyStateSource {

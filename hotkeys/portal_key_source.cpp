@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <cstdint>
 
+#include "hotkeys/key_chord.h"
 #include "hotkeys/logging.h"
 #include "hotkeys/portal_session.h"
 #include "hotkeys/virtual_keys.h"
@@ -51,6 +52,19 @@ std::string portalTriggerOfKey(int key) {
     }
 }
 
+std::string portalTriggerOfChord(int virtualKey, int modifiers) {
+    const std::string key = portalTriggerOfKey(virtualKey);
+    if (key.empty()) return {};
+    std::string text;
+    const std::pair<int, const char*> names[] = {{modifier::kCtrl, "CTRL"},
+                                                 {modifier::kAlt, "ALT"},
+                                                 {modifier::kShift, "SHIFT"},
+                                                 {modifier::kSuper, "LOGO"}};
+    for (const auto& [bit, name] : names)
+        if (modifiers & bit) text += std::string(name) + "+";
+    return text + key;
+}
+
 PortalKeySource::PortalKeySource(const QDBusConnection& bus)
     : changed_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     if (bus.isConnected()) portal_ = std::make_unique<PortalSession>(bus, *this);
@@ -76,31 +90,40 @@ void PortalKeySource::setFallback(std::function<std::unique_ptr<KeyStateSource>(
 
 void PortalKeySource::watchKeys(const std::vector<WatchedKey>& keys) {
     PortalShortcuts shortcuts;
+    // A key held now is let go: the new list may not have it.
+    releaseAll();
     ids_.clear();
     keys_.clear();
     for (const WatchedKey& key : keys) {
-        const std::string trigger = portalTriggerOfKey(key.virtualKey);
+        const std::string trigger = portalTriggerOfChord(key.virtualKey, key.modifiers);
         if (trigger.empty()) {
-            qCWarning(lcKeys, "the shortcuts portal cannot bind virtual key %d; it stays off",
-                      key.virtualKey);
+            qCWarning(lcKeys,
+                      "the shortcuts portal cannot bind virtual key %d (modifiers %d); it "
+                      "stays off",
+                      key.virtualKey, key.modifiers);
             continue;
         }
         const QString id = QString::fromStdString(trigger);
         if (ids_.contains(id)) continue;
         ids_.append(id);
-        keys_.push_back(key.virtualKey);
+        keys_.push_back(key);
         // KDE drops a shortcut without its words.
         shortcuts.append(
             {id, {{"description", QString::fromStdString(key.words)}, {"preferred_trigger", id}}});
     }
-    if (shortcuts.isEmpty()) return;
+    active_.assign(keys_.size(), false);
+    if (state_ == State::kOpen || state_ == State::kOpening || state_ == State::kLost) {
+        // A session asked for already: its keys change.
+        if (portal_) portal_->rebind(shortcuts);
+        return;
+    }
+    if (shortcuts.isEmpty() || state_ == State::kRefused) return;
     state_ = State::kOpening;
     if (portal_) portal_->open(shortcuts);
 }
 
-int PortalKeySource::keyOfShortcut(const QString& shortcutId) const {
-    const auto at = ids_.indexOf(shortcutId);
-    return at < 0 ? 0 : keys_[static_cast<std::size_t>(at)];
+int PortalKeySource::indexOfShortcut(const QString& shortcutId) const {
+    return static_cast<int>(ids_.indexOf(shortcutId));
 }
 
 void PortalKeySource::sessionOpened(const QString& sessionHandle) {
@@ -112,12 +135,12 @@ void PortalKeySource::sessionOpened(const QString& sessionHandle) {
 
 void PortalKeySource::shortcutActivated(const QString& sessionHandle, const QString& shortcutId) {
     if (state_ != State::kOpen || sessionHandle != session_) return;
-    if (const int key = keyOfShortcut(shortcutId)) setDown(key, true);
+    setActive(indexOfShortcut(shortcutId), true);
 }
 
 void PortalKeySource::shortcutDeactivated(const QString& sessionHandle, const QString& shortcutId) {
     if (state_ != State::kOpen || sessionHandle != session_) return;
-    if (const int key = keyOfShortcut(shortcutId)) setDown(key, false);
+    setActive(indexOfShortcut(shortcutId), false);
 }
 
 void PortalKeySource::sessionLost() {
@@ -125,13 +148,13 @@ void PortalKeySource::sessionLost() {
     state_ = State::kLost;
     session_.clear();
     // No Deactivated comes for a key held when the session went.
-    for (int key = 1; key < 256; ++key) setDown(key, false);
+    releaseAll();
 }
 
 void PortalKeySource::sessionRefused(const QString& why) {
     state_ = State::kRefused;
     session_.clear();
-    for (int key = 1; key < 256; ++key) setDown(key, false);
+    releaseAll();
     fallback_ = fallbackMaker_ ? fallbackMaker_() : nullptr;
     if (!fallback_) {
         qCWarning(lcKeys, "Hotkeys are off: the shortcuts portal refused a session (%s).",
@@ -155,11 +178,31 @@ void PortalKeySource::sessionRefused(const QString& why) {
     signalChange();
 }
 
-void PortalKeySource::setDown(int key, bool down) {
-    if (key <= 0 || key > 255 || down_[key] == down) return;  // a repeat changes nothing
-    down_[key] = down;
-    if (down) pressed_[key] = true;
+void PortalKeySource::setActive(int index, bool active) {
+    if (index < 0 || active_[index] == active) return;  // a repeat changes nothing
+    active_[index] = active;
+    const WatchedKey& key = keys_[index];
+    std::vector<int> held{key.virtualKey};
+    if (key.modifiers & modifier::kAlt) held.push_back(vk::kMenu);
+    if (key.modifiers & modifier::kCtrl) held.push_back(vk::kControl);
+    if (key.modifiers & modifier::kShift) held.push_back(vk::kShift);
+    if (key.modifiers & modifier::kSuper) held.push_back(vk::kLeftWin);
+    for (const int k : held) {
+        if (k <= 0 || k > 255) continue;
+        down_[k] += active ? 1 : -1;
+        if (active) pressed_[k] = true;
+    }
     signalChange();
+}
+
+void PortalKeySource::releaseAll() {
+    bool any = false;
+    for (std::size_t i = 0; i < active_.size(); ++i) {
+        any = any || active_[i];
+        active_[i] = false;
+    }
+    down_.fill(0);
+    if (any) signalChange();
 }
 
 void PortalKeySource::signalChange() {
@@ -179,7 +222,7 @@ void PortalKeySource::read(KeyStateSnapshot& snapshot) {
     }
     for (int key = 1; key < 256; ++key) {
         std::int16_t state = snapshot[key];
-        if (down_[key]) state |= kKeyDown;
+        if (down_[key] > 0) state |= kKeyDown;
         if (pressed_[key]) state |= kKeyPressedSinceRead;
         snapshot[key] = state;
         pressed_[key] = false;

@@ -7,7 +7,8 @@
 //
 // The session opens in the background, over the GUI thread's event loop; nothing waits for the
 // portal. Keys work from the moment the session is open. A session that is lost (the portal
-// quit, or closed it) is opened again by itself.
+// quit, or closed it) is opened again by itself. A key bound with modifiers puts its modifier
+// keys down with it, as the desktop only reports the whole shortcut.
 
 #include <QObject>
 #include <QString>
@@ -32,6 +33,8 @@ class PortalSession;
 // modifiers here): the preferred trigger, also the shortcut's id. Empty for a key the portal
 // cannot be asked for.
 std::string portalTriggerOfKey(int virtualKey);
+// The same with modifiers (bits of key_chord.h), in the shortcuts syntax: "CTRL+SHIFT+F5".
+std::string portalTriggerOfChord(int virtualKey, int modifiers);
 
 class PortalKeySource : public KeyStateSource {
   public:
@@ -50,7 +53,8 @@ class PortalKeySource : public KeyStateSource {
 
     void read(KeyStateSnapshot& snapshot) override;
     int changeDescriptor() const override { return changed_; }
-    // Opens the session with one shortcut per key the portal can bind.
+    // Opens the session with one shortcut per key the portal can bind. Called again with other
+    // keys (a user's own key set or cleared), it binds the new list in the open session.
     void watchKeys(const std::vector<WatchedKey>& keys) override;
 
     // Where the portal refuses the session (no global shortcuts on this desktop), the keys come
@@ -72,8 +76,9 @@ class PortalKeySource : public KeyStateSource {
     void sessionRefused(const QString& why);
 
   private:
-    int keyOfShortcut(const QString& shortcutId) const;
-    void setDown(int key, bool down);
+    int indexOfShortcut(const QString& shortcutId) const;
+    void setActive(int index, bool active);
+    void releaseAll();
     void signalChange();
     void drainChange();
 
@@ -81,8 +86,9 @@ class PortalKeySource : public KeyStateSource {
     State state_ = State::kIdle;
     QString session_;
     QStringList ids_;
-    std::vector<int> keys_;  // the virtual key of each id
-    std::array<bool, 256> down_{};
+    std::vector<WatchedKey> keys_;  // the key of each id
+    std::vector<bool> active_;      // each id's shortcut, between Activated and Deactivated
+    std::array<int, 256> down_{};   // how many active shortcuts hold each key down
     std::array<bool, 256> pressed_{};
     std::unique_ptr<PortalSession> portal_;
     std::function<std::unique_ptr<KeyStateSource>()> fallbackMaker_;

@@ -107,6 +107,49 @@ void PortalSession::open(const PortalShortcuts& shortcuts) {
     createSession();
 }
 
+void PortalSession::rebind(const PortalShortcuts& shortcuts) {
+    shortcuts_ = shortcuts;
+    ++shortcutsChanged_;
+    if (!wanted_) {
+        if (!shortcuts.isEmpty()) open(shortcuts);
+        return;
+    }
+    // Not open yet: the session being asked for is reopened once it opens (onCreated), a lost
+    // one asks with the new list anyway.
+    if (session_.isEmpty() || reopening_) return;
+    reopen();
+}
+
+void PortalSession::reopen() {
+    // Newer backends bind the new list in BindShortcuts; the KDE 5.27 backend binds only what
+    // CreateSession brings, so the session is closed and made again under the same token, which
+    // keeps the keys the desktop gave this program.
+    qCInfo(lcKeys, "shortcuts portal: the keys changed; opening the session again");
+    reopening_ = true;
+    bus_.disconnect(kService, session_, kSessionInterface, "Closed", this,
+                    SLOT(onClosed(QDBusMessage)));
+    const QDBusMessage close =
+        QDBusMessage::createMethodCall(kService, session_, kSessionInterface, "Close");
+    session_.clear();
+    // Counted as lost: a backend that still holds the old session refuses the new one, and
+    // another token is tried then (onCreated) instead of giving up on the portal.
+    ++sessionsLost_;
+    keys_.sessionLost();
+    // The new session under the same handle only once the old one is gone.
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(close), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                reopening_ = false;
+                if (!wanted_) return;
+                if (shortcuts_.isEmpty()) {
+                    wanted_ = false;  // asked again by the next rebind with keys
+                    return;
+                }
+                createSession();
+            });
+}
+
 QString PortalSession::nextToken() { return QString("soundboard_%1").arg(++requests_); }
 
 QString PortalSession::expectResponse(const QString& token, const char* slot) {
@@ -124,8 +167,9 @@ void PortalSession::forgetResponse(const QString& path, const char* slot) {
 }
 
 void PortalSession::createSession() {
-    if (opening_ || !wanted_ || !session_.isEmpty()) return;
+    if (opening_ || !wanted_ || !session_.isEmpty() || reopening_) return;
     opening_ = true;
+    sessionShortcuts_ = shortcutsChanged_;
     const QString token = nextToken();
     const char* slot = SLOT(onCreated(QDBusMessage));
     const QString request = expectResponse(token, slot);
@@ -201,6 +245,11 @@ void PortalSession::onCreated(const QDBusMessage& response) {
     bus_.connect(kService, session_, kSessionInterface, "Closed", this,
                  SLOT(onClosed(QDBusMessage)));
     keys_.sessionOpened(session_);
+    if (sessionShortcuts_ != shortcutsChanged_) {
+        // The keys changed while it was being opened.
+        reopen();
+        return;
+    }
     bindShortcuts();
 }
 

@@ -35,6 +35,8 @@ class PortalSession : public QObject {
 
     // Opens a session for these shortcuts, and again whenever it is lost.
     void open(const PortalShortcuts& shortcuts);
+    // The shortcuts change: bound in the open session, or in the one being opened.
+    void rebind(const PortalShortcuts& shortcuts);
 
   private slots:
     void onCreated(const QDBusMessage& response);
@@ -47,6 +49,8 @@ class PortalSession : public QObject {
   private:
     void createSession();
     void bindShortcuts();
+    // Closes the open session and opens it again with the current shortcuts.
+    void reopen();
     // Listens for the Response of a request with this token; returns its path.
     QString expectResponse(const QString& token, const char* slot);
     void forgetResponse(const QString& path, const char* slot);
@@ -65,7 +69,10 @@ class PortalSession : public QObject {
     bool wanted_ = false;
     int requests_ = 0;
     int sessionsLost_ = 0;
-    int spareToken_ = 0;  // 0: the usual session token
+    int spareToken_ = 0;        // 0: the usual session token
+    int shortcutsChanged_ = 0;  // counts rebind()s
+    int sessionShortcuts_ = 0;  // the count when the open (or opening) session was asked for
+    bool reopening_ = false;
 };
 
 }  // namespace hotkeys

@@ -96,6 +96,12 @@ VirtualKeys virtualKeysOfKeysym(unsigned long keysym) {
     return lookUp(kKeysymRows, keysym);
 }
 
+VirtualKeys virtualKeysOfKeyLevels(unsigned long first, unsigned long second) {
+    if ((second >= XK_KP_0 && second <= XK_KP_9) || second == XK_KP_Decimal)
+        return virtualKeysOfKeysym(second);
+    return virtualKeysOfKeysym(first);
+}
+
 VirtualKeys virtualKeysOfLinuxKey(unsigned code) {
     if (code >= KEY_F1 && code <= KEY_F10) return one(vk::kF1 + int(code - KEY_F1));
     if (code >= KEY_F13 && code <= KEY_F24) return one(vk::kF1 + 12 + int(code - KEY_F13));

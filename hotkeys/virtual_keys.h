@@ -27,6 +27,9 @@ struct VirtualKeys {
 
 // X keysym (as in X11/keysymdef.h) to virtual keys.
 VirtualKeys virtualKeysOfKeysym(unsigned long keysym);
+// An X key by the keysyms of its first two levels: the first, but a keypad key counts as the
+// digit or decimal point Num Lock gives it.
+VirtualKeys virtualKeysOfKeyLevels(unsigned long first, unsigned long second);
 // Linux input key code (KEY_* of linux/input-event-codes.h) to virtual keys.
 VirtualKeys virtualKeysOfLinuxKey(unsigned code);
 

@@ -66,11 +66,8 @@ void X11KeySource::refreshMapping() {
     if (!syms) return;
     for (int code = minCode; code <= maxCode && code < 256; ++code) {
         const KeySym* row = syms + (code - minCode) * perCode;
-        KeySym sym = perCode > 0 ? row[0] : NoSymbol;
-        // Keypad keys count as the digits Num Lock gives them.
-        if (perCode > 1 && row[1] >= XK_KP_0 && row[1] <= XK_KP_9) sym = row[1];
-        if (perCode > 1 && row[1] == XK_KP_Decimal) sym = row[1];
-        keys_[code] = virtualKeysOfKeysym(sym);
+        keys_[code] = virtualKeysOfKeyLevels(perCode > 0 ? row[0] : NoSymbol,
+                                             perCode > 1 ? row[1] : NoSymbol);
     }
     XFree(syms);
 }

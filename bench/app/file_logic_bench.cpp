@@ -13,6 +13,7 @@
 #include <iterator>
 #include <vector>
 
+#include "app/own_key_settings.h"
 #include "app/single_instance.h"
 #include "launcher/command_line.h"
 #include "launcher/file_locations.h"
@@ -57,6 +58,38 @@ void BM_SingleInstanceFirstCopy(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SingleInstanceFirstCopy);
+
+// The own keys read at start, 按钮1 to 按钮90 one by one: from no file, from a file of the usual
+// few lines, from one with all ninety keys set, and from one padded with comments to just under
+// the size limit of a settings file, the worst a start can meet.
+void BM_StoredOwnKeys(benchmark::State& state) {
+    const std::string dir = tempDir();
+    const std::string file = dir + "/\xE9\x85\x8D\xE7\xBD\xAE.ini";  // 配置.ini
+    const int kind = static_cast<int>(state.range(0));
+    if (kind > 0) {
+        std::ofstream out(file, std::ios::binary);
+        out << "[\xC9\xE8\xD6\xC3]\r\n\xCD\xA8\xB5\xC0=1\r\n";  // [设置] 通道=1
+        if (kind == 3)
+            for (int i = 0; i < 16000; ++i) out << ";" << std::string(60, 'x') << "\r\n";
+        if (kind >= 2) {
+            out << "[\xBF\xEC\xBD\xDD\xBC\xFC]\r\n";  // [快捷键]
+            for (int n = 1; n <= 90; ++n)
+                out << "\xB0\xB4\xC5\xA5" << n << "=Ctrl+Alt+F" << (n % 24 + 1) << "\r\n";
+        }
+    }
+    const std::size_t expected = kind >= 2 ? 90 : 0;
+    for (auto _ : state) {
+        const auto keys = app::storedOwnKeys(file);
+        if (keys.size() != expected) state.SkipWithError("wrong number of keys read");
+        benchmark::DoNotOptimize(keys);
+    }
+    state.SetLabel(kind == 0   ? "no file"
+                   : kind == 1 ? "no keys"
+                   : kind == 2 ? "90 keys"
+                               : "90 keys, 1 MiB file");
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_StoredOwnKeys)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 void BM_AudioModuleInMemory(benchmark::State& state) {
     const resources::Bytes image = resources::audioLibraryImage().content();

@@ -1,5 +1,6 @@
 // Cost of one poller tick with the X11 key-state source: the read of all keys (draining what
-// the X server sent) and the walk over the twelve F-key entries. Needs an X display.
+// the X server sent) and the walk over the twelve F-key entries, beside the same with an own
+// key on each of the ninety buttons. Needs an X display.
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +40,23 @@ void BM_PollerTick(benchmark::State& state) {
     for (auto _ : state) service.HotkeyPoller();
 }
 BENCHMARK(BM_PollerTick);
+
+// Ninety own keys (Ctrl+Alt+<letter or digit>, then F-keys with other modifiers) after the
+// F-keys.
+void BM_PollerTickWithNinetyOwnKeys(benchmark::State& state) {
+    HotkeyService::Options options;
+    options.pollTimerStarter = [](int) {};
+    HotkeyService service(X11KeySource::open(nullptr, nullptr), std::move(options));
+    registerTwelve(service);
+    for (int i = 0; i < 90; ++i) {
+        const int key = i < 36 ? (i < 26 ? 'A' + i : '0' + i - 26) : 112 + (i - 36) % 24;
+        const int modifiers = i < 36 ? 2 + 1 : i < 60 ? 2 + 4 : i < 84 ? 1 + 4 : 2 + 8;
+        service.RegisterHotkey([](std::int32_t) {}, key, modifiers, 0, 0);
+    }
+    if (service.table().entries.size() != 102) state.SkipWithError("keys not all registered");
+    for (auto _ : state) service.HotkeyPoller();
+}
+BENCHMARK(BM_PollerTickWithNinetyOwnKeys);
 
 }  // namespace
 

@@ -6,14 +6,15 @@
 # finding, whose input is left in <build>/findings/<harness>/.
 #   tests/fuzz/run.sh [seconds per harness, default 20] [harness ...]
 # Harnesses: settings (reader and writer of the settings file), decoder (the audio library's
-# MPEG decoding from memory). SB_FUZZ_BUILD_DIR chooses the build (default build-fuzz).
+# MPEG decoding from memory), key_chord (the own keys' text in the settings file).
+# SB_FUZZ_BUILD_DIR chooses the build (default build-fuzz).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 seconds=${1:-20}
 shift || true
 harnesses=("$@")
-((${#harnesses[@]})) || harnesses=(settings decoder)
+((${#harnesses[@]})) || harnesses=(settings decoder key_chord)
 build=${SB_FUZZ_BUILD_DIR:-$root/build-fuzz}
 
 cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -30,7 +31,9 @@ make_seeds_settings() {
 make_seeds_decoder() {
     for f in "$root"/resources/media/clips/*.mp3; do head -c 16384 "$f" >"$1/$(basename "$f")"; done
 }
-declare -A max_len=([settings]=4160 [decoder]=16384)
+# The own keys' seeds: the text, then two bytes that choose a key and modifiers.
+make_seeds_key_chord() { cp "$here"/seeds/key_chord/* "$1"/; }
+declare -A max_len=([settings]=4160 [decoder]=16384 [key_chord]=256)
 
 status=0
 for h in "${harnesses[@]}"; do

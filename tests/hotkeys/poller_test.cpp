@@ -27,8 +27,8 @@ constexpr std::int16_t D = kKeyDown;              // down now
 constexpr std::int16_t P = kKeyPressedSinceRead;  // up, pressed since the previous read
 constexpr std::int16_t DP = kKeyDown | kKeyPressedSinceRead;
 
-constexpr int kF1 = 112, kF2 = 113, kShift = 16, kCtrl = 17, kAlt = 18, kLWin = 91, kRWin = 92,
-              kA = 65;
+constexpr int kF1 = 112, kF2 = 113, kF5 = 116, kShift = 16, kCtrl = 17, kAlt = 18, kLWin = 91,
+              kRWin = 92, kA = 65;
 constexpr std::int32_t kFirst = 1000001, kSecond = 1000002;
 
 struct Registration {
@@ -232,6 +232,28 @@ const PollerCase kCases[] = {
     }},
     {"KeyCodesActOnTheirSlot", {{kF1 + 256}, {kF2, 0, -(kA + 512)}}, {
         {{{kF1, DP}, {kF2, DP}, {kA, D}}, {kFirst, kSecond}, {1, 1}},
+    }},
+    // A user's own key beside the F-key it shares: each fires with its exact modifiers only.
+    {"OwnCtrlShiftF5BesideF5", {{kF5}, {kF5, 2 + 4}}, {
+        {{{kF5, DP}}, {kFirst}, {1, 1}},
+        {{}, {}, {0, 0}},
+        {{{kCtrl, D}, {kShift, D}, {kF5, DP}}, {kSecond}, {1, 1}},
+        {{{kCtrl, D}, {kShift, D}, {kF5, D}}, {}, {1, 1}},  // held: once
+        {{{kCtrl, D}, {kShift, D}}, {}, {0, 0}},
+        {{{kCtrl, D}, {kShift, D}, {kF5, P}}, {kSecond}, {1, 1}},  // a short tap
+        {{{kCtrl, D}, {kF5, DP}}, {}, {1, 1}},
+        {{}, {}, {0, 0}},
+        {{{kCtrl, D}, {kShift, D}, {kAlt, D}, {kF5, DP}}, {}, {1, 1}},
+        {{}, {}, {0, 0}},
+        {{{kShift, D}, {kF5, DP}}, {}, {1, 1}},
+    }},
+    {"OwnKeysOfOneKeyWithOtherModifiersAreApart", {{kA, 2}, {kA, 1 + 8}, {kA, 4}}, {
+        {{{kAlt, D}, {kLWin, D}, {kA, DP}}, {kSecond}, {1, 1, 1}},
+        {{}, {}, {0, 0, 0}},
+        {{{kShift, D}, {kA, DP}}, {kFirst + 2}, {1, 1, 1}},
+        {{}, {}, {0, 0, 0}},
+        {{{kCtrl, D}, {kA, DP}}, {kFirst}, {1, 1, 1}},
+        {{{kA, DP}}, {}, {1, 1, 1}},
     }},
     // Slot 0 is no key: such a second key is never down, so the entry never fires.
     {"SecondKeyOfSlotZeroIsNeverDown", {{kF1, 0, 256}}, {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+// clang-format off
+#include <X11/Xlib.h>
+// clang-format on
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +29,7 @@
 #include "tests/support/program_runner.h"
 #include "tests/support/sink_recorder.h"
 #include "tests/support/x11_client.h"
+#include "ui/clip_buttons.h"
 
 using namespace std::chrono_literals;
 using testsupport::SinkRecorder;
@@ -218,6 +222,120 @@ TEST_F(PortalKeys, KeysComeBackWhenTheKeyServiceIsRestarted) {
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - killed)
                     .count());
     EXPECT_TRUE(desktop->keyServiceRuns());
+}
+
+// A user's own key set while the program runs, through a clip button's menu and the capture
+// dialog: the session is opened again with it, and the desktop's Activated plays that button.
+// F5 alone still plays its own button. The log tells clips apart by where their bytes lie.
+TEST_F(PortalKeys, OwnKeySetWhileRunningFiresThroughThePortal) {
+    startProgram(false);
+    const unsigned long window = x.findWindow("YY主持", 1000);
+    int originX = 0, originY = 0;
+    ASSERT_TRUE(x.clientOrigin(window, originX, originY));
+    auto clips = [this] {
+        std::ifstream log(run.path("bass.log"));
+        std::vector<std::string> made;
+        for (std::string line; std::getline(log, line);)
+            if (line.rfind("BASS_StreamCreateFile", 0) == 0)
+                made.push_back(line.substr(0, line.rfind(' ')));
+        return made;
+    };
+    const ui::ClipButton& row = *ui::findClipButton(13);
+    ASSERT_EQ(row.page, 0);
+    const int cx = originX + row.left + 36, cy = originY + 5 + row.top + 16;
+    x.click(cx, cy);
+    ASSERT_EQ(waitForStreams(1, 2s), 1u) << run.stderrText();
+    const std::string clip = clips().back();
+
+    // 设置快捷键…, the menu's last entry for a button without a key.
+    x.click(cx, cy, 3);
+    std::this_thread::sleep_for(400ms);
+    x.key("Up");
+    x.key("Return");
+    const unsigned long dialog = x.findWindow("设置快捷键", 3000);
+    ASSERT_NE(dialog, 0u) << "no capture dialog";
+    std::this_thread::sleep_for(200ms);
+    for (const char* key : {"Control_L", "Shift_L", "F5"}) x.keyDown(key);
+    for (const char* key : {"F5", "Shift_L", "Control_L"}) x.keyUp(key);
+    ASSERT_TRUE(waitForSessions(2, 15s)) << run.stderrText() << desktop->log();
+    EXPECT_NE(run.stderrText().find("the keys changed; opening the session again"),
+              std::string::npos)
+        << run.stderrText();
+    std::this_thread::sleep_for(300ms);
+
+    for (const char* key : {"Control_L", "Shift_L", "F5"}) x.keyDown(key);
+    std::this_thread::sleep_for(30ms);
+    for (const char* key : {"F5", "Shift_L", "Control_L"}) x.keyUp(key);
+    ASSERT_EQ(waitForStreams(2, 2s), 2u) << run.stderrText() << desktop->log();
+    EXPECT_EQ(clips().back(), clip) << "Ctrl+Shift+F5 played another clip than 按钮13";
+
+    x.key("F5");
+    ASSERT_EQ(waitForStreams(3, 2s), 3u) << run.stderrText() << desktop->log();
+    EXPECT_NE(clips().back(), clip) << "F5 alone played 按钮13";
+}
+
+// A cleared key is given back: once the session is opened again without it, the desktop no
+// longer takes it, and the focused client gets it.
+TEST_F(PortalKeys, ClearedOwnKeyGoesBackToTheFocusedClient) {
+    startProgram(false);
+    const unsigned long window = x.findWindow("YY主持", 1000);
+    int originX = 0, originY = 0;
+    ASSERT_TRUE(x.clientOrigin(window, originX, originY));
+    const ui::ClipButton& row = *ui::findClipButton(13);
+    const int cx = originX + row.left + 36, cy = originY + 5 + row.top + 16;
+    auto chord = [this] {
+        for (const char* key : {"Control_L", "Alt_L", "k"}) x.keyDown(key);
+        std::this_thread::sleep_for(30ms);
+        for (const char* key : {"k", "Alt_L", "Control_L"}) x.keyUp(key);
+    };
+    x.click(cx, cy, 3);
+    std::this_thread::sleep_for(400ms);
+    x.key("Up");  // 设置快捷键…
+    x.key("Return");
+    const unsigned long dialog = x.findWindow("设置快捷键", 3000);
+    ASSERT_NE(dialog, 0u) << "no capture dialog";
+    std::this_thread::sleep_for(200ms);
+    chord();
+    ASSERT_TRUE(waitForSessions(2, 15s)) << run.stderrText() << desktop->log();
+    std::this_thread::sleep_for(300ms);
+    chord();
+    ASSERT_EQ(waitForStreams(1, 2s), 1u) << "Ctrl+Alt+K did not play\n" << run.stderrText();
+
+    x.click(cx, cy, 3);
+    std::this_thread::sleep_for(400ms);
+    x.key("Up");  // 清除快捷键
+    x.key("Return");
+    ASSERT_TRUE(waitForSessions(3, 15s)) << run.stderrText() << desktop->log();
+    std::this_thread::sleep_for(300ms);
+
+    // Another client with the focus, counting the K presses it gets.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Window holder =
+        XCreateSimpleWindow(other, DefaultRootWindow(other), 600, 500, 80, 80, 0, 0, 0);
+    XSelectInput(other, holder, KeyPressMask | StructureNotifyMask);
+    XMapRaised(other, holder);
+    for (XEvent e;;) {
+        XNextEvent(other, &e);
+        if (e.type == MapNotify) break;
+    }
+    XSetInputFocus(other, holder, RevertToParent, CurrentTime);
+    XSync(other, False);
+    chord();
+    const KeyCode k = XKeysymToKeycode(other, XStringToKeysym("k"));
+    int presses = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (presses == 0 && std::chrono::steady_clock::now() < deadline) {
+        while (XPending(other)) {
+            XEvent e;
+            XNextEvent(other, &e);
+            if (e.type == KeyPress && e.xkey.keycode == k) ++presses;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    XCloseDisplay(other);
+    EXPECT_EQ(presses, 1) << "the desktop still takes Ctrl+Alt+K";
+    EXPECT_EQ(waitForStreams(2, 500ms), 1u) << "the cleared key played";
 }
 
 }  // namespace

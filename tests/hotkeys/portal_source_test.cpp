@@ -13,6 +13,7 @@
 
 #include "hotkeys/function_keys.h"
 #include "hotkeys/hotkey_service.h"
+#include "hotkeys/key_chord.h"
 #include "hotkeys/portal_key_source.h"
 #include "hotkeys/stop_key.h"
 #include "tests/hotkeys/scripted_key_source.h"
@@ -75,6 +76,11 @@ class PortalEvents : public testing::TestWithParam<EventCase> {
         std::vector<WatchedKey> keys;
         for (const auto& entry : service_->table().entries)
             keys.push_back({entry.keyCode, names_[entry.id]});
+        // A user's own key on F5 with modifiers, beside F5 itself.
+        const std::int32_t own = service_->RegisterHotkey([](std::int32_t) {}, vk::functionKey(5),
+                                                          modifier::kCtrl | modifier::kShift, 0, 0);
+        names_[own] = "CTRL+SHIFT+F5";
+        keys.push_back({vk::functionKey(5), "贱笑", modifier::kCtrl | modifier::kShift});
         source_->watchKeys(keys);
         source_->sessionOpened(kSession);
     }
@@ -145,6 +151,15 @@ const EventCase kEventCases[] = {
      {{Step::kOtherActivated, "F9", {}, false}, polled(), activated("F9"), polled({"F9"}),
       {Step::kOtherDeactivated, "F9", {}, false}, polled(), deactivated("F9"), polled()}},
     {"UnknownShortcutIsIgnored", {activated("F13", false), activated("", false), polled()}},
+    // The desktop reports the whole shortcut: its modifiers are down with its key.
+    {"OwnKeyWithModifiersFiresItsOwnEntryOnly",
+     {activated("CTRL+SHIFT+F5"), polled({"CTRL+SHIFT+F5"}), polled(),
+      deactivated("CTRL+SHIFT+F5"), polled(), activated("F5"), polled({"F5"}), deactivated("F5"),
+      polled()}},
+    {"OwnKeyAndItsPlainKeyHeldTogether",
+     {activated("F5"), polled({"F5"}), activated("CTRL+SHIFT+F5"), polled(),
+      deactivated("F5"), polled(), deactivated("CTRL+SHIFT+F5"), polled(),
+      activated("CTRL+SHIFT+F5"), polled({"CTRL+SHIFT+F5"})}},
     {"UpWithoutDownIsIgnored", {deactivated("F3", false), polled()}},
     {"LostSessionLetsHeldKeysUp",
      {activated("F9"), polled({"F9"}), {Step::kLost, nullptr, {}, true}, polled(),
@@ -180,6 +195,14 @@ TEST(PortalTrigger, NamesTheKeysTheDesktopCanBind) {
     for (const auto& [key, name] : cases) EXPECT_EQ(portalTriggerOfKey(key), name) << key;
 }
 
+TEST(PortalTrigger, NamesKeysWithModifiersInTheShortcutsSyntax) {
+    using namespace modifier;
+    EXPECT_EQ(portalTriggerOfChord(vk::functionKey(5), kCtrl | kShift), "CTRL+SHIFT+F5");
+    EXPECT_EQ(portalTriggerOfChord('A', kAll), "CTRL+ALT+SHIFT+LOGO+A");
+    EXPECT_EQ(portalTriggerOfChord(vk::kPause, 0), "Pause");
+    EXPECT_EQ(portalTriggerOfChord(0xBF, kCtrl), "");  // no name for it here
+}
+
 TEST(PortalKeys, AsksOnceForEachKeyItCanBind) {
     PortalKeySource source(QDBusConnection("sb_no_bus"));
     EXPECT_EQ(source.state(), PortalKeySource::State::kIdle);
@@ -192,6 +215,36 @@ TEST(PortalKeys, AsksOnceForEachKeyItCanBind) {
     KeyStateSnapshot snapshot{};
     source.read(snapshot);
     EXPECT_EQ(snapshot[vk::kF1], 0);
+}
+
+// A user's own key set or cleared while the program runs: the new list, held keys let go.
+TEST(PortalKeys, WatchingAgainBindsTheNewListAndLetsHeldKeysUp) {
+    PortalKeySource source(QDBusConnection("sb_no_bus"));
+    source.watchKeys({{vk::kF1, "笑声"}, {vk::kPause, "停止"}});
+    source.sessionOpened(kSession);
+    source.shortcutActivated(kSession, "F1");
+    const int ctrlAlt = modifier::kCtrl | modifier::kAlt;
+    source.watchKeys({{vk::kF1, "笑声"}, {vk::kPause, "停止"}, {'K', "贱笑", ctrlAlt}});
+    EXPECT_EQ(source.shortcutIds(), QStringList({"F1", "Pause", "CTRL+ALT+K"}));
+    KeyStateSnapshot snapshot{};
+    source.read(snapshot);
+    EXPECT_EQ(snapshot[vk::kF1], kKeyPressedSinceRead) << "F1 stays held across the change";
+    source.shortcutActivated(kSession, "CTRL+ALT+K");
+    snapshot = {};
+    source.read(snapshot);
+    for (int key : {int('K'), vk::kControl, vk::kMenu})
+        EXPECT_EQ(snapshot[key], kKeyDown | kKeyPressedSinceRead) << key;
+    EXPECT_EQ(snapshot[vk::kShift], 0);
+    source.watchKeys({{vk::kF1, "笑声"}, {vk::kPause, "停止"}});
+    EXPECT_EQ(source.shortcutIds(), QStringList({"F1", "Pause"}));
+    snapshot = {};
+    source.read(snapshot);
+    EXPECT_EQ(snapshot['K'], 0);
+    EXPECT_EQ(snapshot[vk::kControl], 0);
+    source.shortcutActivated(kSession, "CTRL+ALT+K");  // no longer one of its keys
+    snapshot = {};
+    source.read(snapshot);
+    EXPECT_EQ(snapshot['K'], 0);
 }
 
 TEST(PortalKeys, RefusedPortalHandsOverToTheFallback) {
