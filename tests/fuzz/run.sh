@@ -6,14 +6,15 @@
 # finding, whose input is left in <build>/findings/<harness>/.
 #   tests/fuzz/run.sh [seconds per harness, default 20] [harness ...]
 # Harnesses: settings (reader and writer of the settings file), decoder (the audio library's
-# MPEG decoding from memory). SB_FUZZ_BUILD_DIR chooses the build (default build-fuzz).
+# MPEG decoding from memory), sound (its WAV, FLAC, Ogg Vorbis and Opus decoding from memory).
+# SB_FUZZ_BUILD_DIR chooses the build (default build-fuzz).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 seconds=${1:-20}
 shift || true
 harnesses=("$@")
-((${#harnesses[@]})) || harnesses=(settings decoder)
+((${#harnesses[@]})) || harnesses=(settings decoder sound)
 build=${SB_FUZZ_BUILD_DIR:-$root/build-fuzz}
 
 cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -30,7 +31,22 @@ make_seeds_settings() {
 make_seeds_decoder() {
     for f in "$root"/resources/media/clips/*.mp3; do head -c 16384 "$f" >"$1/$(basename "$f")"; done
 }
-declare -A max_len=([settings]=4160 [decoder]=16384)
+# The sound seeds: a tenth of a second of a tone in each kind and layout, made here (sox; ffmpeg
+# for Opus, which sox does not write).
+make_seeds_sound() {
+    local n=0
+    for spec in "-r 44100 -c 2 -b 16 x.wav" "-r 8000 -c 1 -b 8 x.wav" "-r 48000 -c 2 -b 24 x.flac" \
+        "-r 22050 -c 1 -b 16 x.flac" "-r 44100 -c 2 x.ogg" "-r 16000 -c 1 x.ogg"; do
+        read -r -a args <<<"$spec"
+        local out=$1/seed$((n++)).${args[-1]##*.}
+        sox -n "${args[@]:0:${#args[@]}-1}" "$out" synth 0.1 sine 1000 vol 0.5 2>/dev/null
+    done
+    for channels in 1 2; do
+        ffmpeg -v error -f lavfi -i "sine=frequency=1000:duration=0.1" -ac $channels \
+            -c:a libopus -b:a 24k "$1/seed_opus$channels.opus"
+    done
+}
+declare -A max_len=([settings]=4160 [decoder]=16384 [sound]=16384)
 
 status=0
 for h in "${harnesses[@]}"; do
