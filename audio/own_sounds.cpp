@@ -82,19 +82,65 @@ std::string ownSoundsFolder(bool portable, const std::string& runDirectory) {
 }
 
 bool isStoredName(std::string_view name) {
-    if (name.size() < 18 || name.size() > 40) return false;
-    for (std::size_t i = 0; i < 16; ++i)
-        if (!isHexDigit(name[i])) return false;
-    std::string_view rest = name.substr(16);
-    if (rest.front() == '-') {
-        std::size_t digits = 1;
-        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
-        if (digits == 1 || digits > 6) return false;
-        rest = rest.substr(digits);
+    if (name.size() > kMaxStemBytes + 40) return false;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view ext = name.substr(dot);
+    if (ext != ".mp3" && ext != ".wav" && ext != ".flac" && ext != ".ogg" && ext != ".opus")
+        return false;
+    std::string_view rest = name.substr(0, dot);
+    // "-<n>" after the hash when another sound had the same one.
+    if (const std::size_t dash = rest.rfind('-');
+        dash != std::string_view::npos && dash + 17 > rest.size()) {
+        const std::string_view n = rest.substr(dash + 1);
+        if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != n.npos) return false;
+        rest = rest.substr(0, dash);
     }
-    for (const char* ext : {".mp3", ".wav", ".flac", ".ogg", ".opus"})
-        if (rest == ext) return true;
-    return false;
+    if (rest.size() < 16) return false;
+    for (char c : rest.substr(rest.size() - 16))
+        if (!isHexDigit(c)) return false;
+    rest.remove_suffix(16);
+    if (rest.empty()) return true;
+    // The user's name in front, then a dot: one name, never a path or a hidden file.
+    if (rest.back() != '.') return false;
+    rest.remove_suffix(1);
+    if (rest.empty() || rest.front() == '.' || rest.front() == ' ') return false;
+    for (unsigned char c : rest)
+        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == '|') return false;
+    return true;
+}
+
+std::string displayName(std::string_view storedName) {
+    const std::size_t dot = storedName.rfind('.');
+    std::string_view rest = storedName.substr(0, dot);
+    // Without the "-<n>", the hash and its dot.
+    if (const std::size_t dash = rest.rfind('-');
+        dash != std::string_view::npos && dash + 17 > rest.size())
+        rest = rest.substr(0, dash);
+    rest.remove_suffix(std::min<std::size_t>(rest.size(), 16));
+    if (!rest.empty()) rest.remove_suffix(1);
+    return std::string(rest);
+}
+
+std::string storedStem(std::string_view fileName) {
+    std::string_view stem = fileName;
+    if (const std::size_t slash = stem.rfind('/'); slash != std::string_view::npos)
+        stem = stem.substr(slash + 1);
+    stem = stem.substr(0, std::min(stem.size(), stem.rfind('.')));
+    // Only what the settings file's GBK can hold comes back the same from it.
+    std::string out = base::gbk::toUtf8(base::gbk::fromUtf8(stem));
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f || c == '/' || c == '\\' || c == '|' || c == '?') c = '_';
+    }
+    while (!out.empty() && (out.front() == '.' || out.front() == ' ')) out.erase(0, 1);
+    if (out.size() > kMaxStemBytes) {
+        std::size_t cut = kMaxStemBytes;
+        // Whole UTF-8 characters only.
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+        out.resize(cut);
+    }
+    return out;
 }
 
 std::string formatEntry(const OwnSound& sound) {
@@ -198,13 +244,14 @@ ImportResult importSound(const std::string& source, const std::string& folder,
 
     const mode_t mode = folder.find("/soundboard/sounds") == std::string::npos ? 0755 : 0700;
     if (!makeFolder(folder, mode)) return refuse(ImportRefusal::CannotStore);
-    char stem[17];
-    std::snprintf(stem, sizeof stem, "%016llx",
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
                   static_cast<unsigned long long>(contentHash(bytes)));
+    const std::string stem = storedStem(source);
     const std::string extension = extensionFor(view);
     for (int n = 1; n < 1000; ++n) {
-        const std::string name =
-            std::string(stem) + (n == 1 ? "" : "-" + std::to_string(n)) + "." + extension;
+        const std::string name = (stem.empty() ? "" : stem + ".") + hash +
+                                 (n == 1 ? "" : "-" + std::to_string(n)) + "." + extension;
         const std::string path = folder + "/" + name;
         std::string there;
         const base::ReadResult old = base::readWholeFile(path, there, kMaxOwnSoundBytes);

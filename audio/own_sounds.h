@@ -30,9 +30,17 @@ struct OwnSound {
     double gainDb = 0.0;
 };
 
-// Names the import gives: 16 hex digits, maybe "-<n>", and the kind's extension. Anything else
-// read back from 配置.ini (a path, "..", a hidden file) is no stored name.
+// Names the import gives: the user's file name without its extension (made safe, maybe empty)
+// and a dot, 16 hex digits of the content's hash, maybe "-<n>", and the kind's extension.
+// Anything else read back from 配置.ini (a path, "..", a hidden file) is no stored name.
 bool isStoredName(std::string_view name);
+// The user's name of the sound, as its button shows it: the stored name's first part.
+std::string displayName(std::string_view storedName);
+// The user's file name without folder and extension, as a stored name holds it: characters
+// GBK lacks, control characters, '/', backslash and '|' become '_', leading dots and blanks go,
+// and it is cut to kMaxStemBytes.
+std::string storedStem(std::string_view fileName);
+inline constexpr std::size_t kMaxStemBytes = 120;
 
 // "<stored name>|<gain>", the gain in dB with two decimals and its sign.
 std::string formatEntry(const OwnSound& sound);

@@ -52,6 +52,7 @@ TEST(OwnSoundImport, StoresTheBytesUnderANameFromTheirContent) {
         ASSERT_EQ(result.refusal, ImportRefusal::None);
         EXPECT_TRUE(audio::isStoredName(result.sound.storedName)) << result.sound.storedName;
         EXPECT_TRUE(result.sound.storedName.ends_with(extensions[i])) << result.sound.storedName;
+        EXPECT_EQ(audio::displayName(result.sound.storedName), "tone" + std::to_string(i));
         EXPECT_EQ(readFile(folder + "/" + result.sound.storedName), bytes);
         EXPECT_EQ(readFile(source), bytes);
         EXPECT_NEAR(result.measure.seconds(), 2.0, 0.05);
@@ -170,6 +171,15 @@ TEST(OwnSoundEntries, OnlyNamesTheImportGivesAreReadBack) {
         {"0123456789abcdef.mp3|nan", false, "", 0},
         {"0123456789abcdef.mp3|3dB", false, "", 0},
         {"0123456789abcdef.mp3|+99", false, "", 0},
+        {"我的笑声.0123456789abcdef.mp3|+1.5", true, "我的笑声.0123456789abcdef.mp3", 1.5},
+        {"a-b.0123456789abcdef-12.wav|-1", true, "a-b.0123456789abcdef-12.wav", -1.0},
+        {"..0123456789abcdef.mp3|0", false, "", 0},
+        {"...0123456789abcdef.mp3|0", false, "", 0},
+        {"x/.0123456789abcdef.mp3|0", false, "", 0},
+        {"x\\y.0123456789abcdef.mp3|0", false, "", 0},
+        {"a\tb.0123456789abcdef.mp3|0", false, "", 0},
+        {"x0123456789abcdef.mp3|0", false, "", 0},
+        {"x.0123456789abcdef-.mp3|0", false, "", 0},
         {"", false, "", 0},
     };
     for (const Case& c : cases) {
@@ -181,6 +191,30 @@ TEST(OwnSoundEntries, OnlyNamesTheImportGivesAreReadBack) {
         EXPECT_DOUBLE_EQ(sound->gainDb, c.gain);
         EXPECT_EQ(audio::parseEntry(audio::formatEntry(*sound))->storedName, c.name);
     }
+}
+
+TEST(OwnSoundEntries, StoredNamesKeepTheUsersNameMadeSafe) {
+    struct Case {
+        const char* fileName;
+        const char* stem;
+    } cases[] = {
+        {"笑声.mp3", "笑声"},
+        {"../../etc/passwd", "passwd"},
+        {"a\nb|c.flac", "a_b_c"},
+        {"..hidden.wav", "hidden"},
+        {".wav", ""},
+        {"no extension", "no extension"},
+        {"emoji \xF0\x9F\x98\x80.ogg", "emoji _"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        const std::string stem = audio::storedStem(c.fileName);
+        EXPECT_EQ(stem, c.stem);
+        const std::string name = (stem.empty() ? "" : stem + ".") + "0123456789abcdef.mp3";
+        EXPECT_TRUE(audio::isStoredName(name)) << name;
+        EXPECT_EQ(audio::displayName(name), stem);
+    }
+    EXPECT_LE(audio::storedStem(std::string(500, 'x') + ".mp3").size(), audio::kMaxStemBytes);
 }
 
 TEST(OwnSoundEntries, AreRememberedInTheirOwnSectionAndEveryOtherByteStays) {
