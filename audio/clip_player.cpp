@@ -1,42 +1,9 @@
 #include "audio/clip_player.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "audio/mapped_file.h"
 #include "audio/own_sounds.h"
 
 namespace audio {
-
-// A sound file's bytes, mapped read-only while its stream plays: nothing is read before the
-// decoder asks for it, so a long sound starts as fast as a clip. The files in the folder of
-// sounds are only ever written whole under a new name and renamed, never changed in place.
-class ClipPlayer::MappedFile {
-  public:
-    static std::shared_ptr<MappedFile> open(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) return nullptr;
-        struct stat st {};
-        void* map = MAP_FAILED;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-            static_cast<std::uint64_t>(st.st_size) <= kMaxOwnSoundBytes)
-            map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd,
-                         0);
-        ::close(fd);
-        if (map == MAP_FAILED) return nullptr;
-        return std::shared_ptr<MappedFile>(
-            new MappedFile(map, static_cast<std::size_t>(st.st_size)));
-    }
-    ~MappedFile() { ::munmap(data_, size_); }
-    const void* data() const { return data_; }
-    std::size_t size() const { return size_; }
-
-  private:
-    MappedFile(void* data, std::size_t size) : data_(data), size_(size) {}
-    void* data_;
-    std::size_t size_;
-};
 
 std::uint32_t ClipPlayer::CurrentStream() const {
     std::lock_guard lock(mutex_);
@@ -72,12 +39,13 @@ void ClipPlayer::playClip(const resources::ResourceBlob& clip) {
 }
 
 bool ClipPlayer::playFile(const std::string& path, float gain) {
-    auto file = MappedFile::open(path);
+    auto file = MappedFile::open(path, kMaxOwnSoundBytes);
     if (!file) return false;
     std::lock_guard lock(mutex_);
     releaseCurrent();
     currentFile_ = std::move(file);
-    currentStream_ = library_.StreamCreateFile(1, currentFile_->data(), 0, currentFile_->size(), 0);
+    currentStream_ = library_.StreamCreateFile(1, currentFile_->bytes().data(), 0,
+                                               currentFile_->bytes().size(), 0);
     // Its gain before the play, so the first samples have it.
     library_.ChannelSetAttribute(currentStream_, BASS_ATTRIB_GAIN, gain);
     library_.ChannelPlay(currentStream_, 1);

@@ -15,6 +15,8 @@
 
 namespace audio {
 
+class MappedFile;
+
 class ClipPlayer {
   public:
     explicit ClipPlayer(bass::Binding& library) : library_(library) {}
@@ -51,7 +53,6 @@ class ClipPlayer {
         std::string path;
         float gain = 1.0f;
     };
-    class MappedFile;
     // Stop and free CurrentStream and the file it played (lock held).
     void releaseCurrent();
 

@@ -67,6 +67,12 @@ std::string dataHome() {
     return std::string(home && home[0] == '/' ? home : "/tmp") + "/.local/share";
 }
 
+// The gain as the entry keeps it (two decimals), rounded down so the peak stays under its
+// ceiling; what plays is what is stored.
+double storedGain(const SoundMeasure& measure, double referenceLufs) {
+    return std::floor(gainToReference(measure, referenceLufs) * 100.0) / 100.0;
+}
+
 std::string shownName(std::string_view name) {
     std::string out(name);
     for (char& c : out)
@@ -256,7 +262,7 @@ ImportResult importSound(const std::string& source, const std::string& folder,
         std::string there;
         const base::ReadResult old = base::readWholeFile(path, there, kMaxOwnSoundBytes);
         if (old == base::ReadResult::Ok && there == bytes) {
-            result.sound = {name, gainToReference(*measure, referenceLufs)};
+            result.sound = {name, storedGain(*measure, referenceLufs)};
             result.measure = *measure;
             return result;
         }
@@ -272,7 +278,7 @@ ImportResult importSound(const std::string& source, const std::string& folder,
             }
             return refuse(ImportRefusal::CannotStore);
         }
-        result.sound = {name, gainToReference(*measure, referenceLufs)};
+        result.sound = {name, storedGain(*measure, referenceLufs)};
         result.measure = *measure;
         return result;
     }

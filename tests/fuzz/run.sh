@@ -56,6 +56,10 @@ for h in "${harnesses[@]}"; do
     rm -rf "$seeds" && mkdir -p "$seeds" "$corpus" "$findings"
     "make_seeds_$h" "$seeds"
 
+    # Findings in the system's own libraries that are known and not ours (known/README.md).
+    export LSAN_OPTIONS=""
+    [ -f "$here/$h.lsan.supp" ] && export LSAN_OPTIONS="suppressions=$here/$h.lsan.supp"
+
     regressions=()
     for f in "$here/regressions/$h"/*; do [ -f "$f" ] && regressions+=("$f"); done
     if ((${#regressions[@]})); then

@@ -57,7 +57,9 @@ TEST(OwnSoundImport, StoresTheBytesUnderANameFromTheirContent) {
         EXPECT_EQ(readFile(source), bytes);
         EXPECT_NEAR(result.measure.seconds(), 2.0, 0.05);
         // The gain that brings it to the clips' loudness, which its low peak allows.
-        EXPECT_NEAR(result.sound.gainDb, audio::kBuiltInLoudness - result.measure.loudness, 1e-9);
+        // Two decimals, as the entry keeps it.
+        EXPECT_NEAR(result.sound.gainDb, audio::kBuiltInLoudness - result.measure.loudness, 0.01);
+        EXPECT_EQ(std::round(result.sound.gainDb * 100), result.sound.gainDb * 100);
         // The same sound again: the same file.
         const auto again = audio::importSound(source, folder, audio::kBuiltInLoudness);
         ASSERT_EQ(again.refusal, ImportRefusal::None);
@@ -88,7 +90,7 @@ TEST(OwnSoundImport, GainMeetsTheClipsLoudnessWithinThePeakCeiling) {
         writeFile(source, asString(writeTone(kind, 3.0, c.amplitude)));
         const auto result = audio::importSound(source, dir.file("sounds"), audio::kBuiltInLoudness);
         ASSERT_EQ(result.refusal, ImportRefusal::None);
-        EXPECT_LE(result.measure.truePeak + result.sound.gainDb, audio::kTruePeakCeiling + 1e-9);
+        EXPECT_LE(result.measure.truePeak + result.sound.gainDb, audio::kTruePeakCeiling);
         EXPECT_NEAR(result.measure.loudness + result.sound.gainDb, audio::kBuiltInLoudness, 0.01);
     }
     // A sound whose peaks stand far above its loudness: the ceiling wins.
