@@ -179,14 +179,16 @@ std::map<int, OwnSound> readOwnSounds(const std::string& settingsFile) {
     for (int button = 1; button <= resources::clip_bank::kClipCount; ++button) {
         const std::string value =
             readProfileString(settingsFile, section, base::gbk::fromUtf8(ownSoundKey(button)));
-        if (auto sound = parseEntry(value)) sounds.emplace(button, std::move(*sound));
+        if (auto sound = parseEntry(base::gbk::toUtf8(value)))
+            sounds.emplace(button, std::move(*sound));
     }
     return sounds;
 }
 
 base::Outcome storeOwnSound(const std::string& settingsFile, int button, const OwnSound& sound) {
     return writeProfileString(settingsFile, base::gbk::fromUtf8(kOwnSoundsSection),
-                              base::gbk::fromUtf8(ownSoundKey(button)), formatEntry(sound));
+                              base::gbk::fromUtf8(ownSoundKey(button)),
+                              base::gbk::fromUtf8(formatEntry(sound)));
 }
 
 base::Outcome forgetOwnSound(const std::string& settingsFile, int button) {

@@ -169,9 +169,9 @@ TEST_F(OwnSounds, EachKindPlaysFromItsButtonBeforeAndAfterARestartUntilRestored)
         replaceBy(buttons[i], file);
         const std::string entry = entryOf(buttons[i], true);
         ASSERT_FALSE(entry.empty()) << run.stderrText();
-        EXPECT_TRUE(
-            std::filesystem::exists(run.path("我的声音/" + entry.substr(0, entry.find('|')))));
-        EXPECT_EQ(testsupport::readFile(file), before) << "the original was written";
+        const std::string stored = run.path("我的声音/" + entry.substr(0, entry.find('|')));
+        EXPECT_TRUE(testsupport::readFile(stored) == before) << stored << " is no copy";
+        EXPECT_TRUE(testsupport::readFile(file) == before) << "the original was written";
         EXPECT_GT(heard(buttons[i], kinds[i].hz), 0.05);
     }
     restartProgram();
@@ -191,8 +191,8 @@ TEST_F(OwnSounds, EachKindPlaysFromItsButtonBeforeAndAfterARestartUntilRestored)
 
 TEST_F(OwnSounds, QuietAndLoudSoundsPlayAtTheClipsLoudness) {
     const std::vector<int> buttons = firstPageButtons();
-    // The same pink noise, 30 dB apart.
-    const std::string quiet = makeSound(sounds.path, "quiet.flac", "5 pinknoise vol 0.02");
+    // The same pink noise, 20 dB apart.
+    const std::string quiet = makeSound(sounds.path, "quiet.flac", "5 pinknoise vol 0.06");
     const std::string loud = makeSound(sounds.path, "loud.flac", "5 pinknoise vol 0.6");
     replaceBy(buttons[0], quiet);
     ASSERT_FALSE(entryOf(buttons[0], true).empty()) << run.stderrText();

@@ -226,10 +226,10 @@ TEST(OwnSoundEntries, AreRememberedInTheirOwnSectionAndEveryOtherByteStays) {
     writeFile(ini, base::gbk::fromUtf8(before));
     const audio::OwnSound sound{"0123456789abcdef.flac", -4.5};
     ASSERT_TRUE(audio::storeOwnSound(ini, 54, sound));
-    ASSERT_TRUE(audio::storeOwnSound(ini, 7, {"fedcba9876543210.opus", 2.0}));
+    ASSERT_TRUE(audio::storeOwnSound(ini, 7, {"掌声.fedcba9876543210.opus", 2.0}));
     EXPECT_EQ(readFile(ini), base::gbk::fromUtf8(before + "[我的声音]\r\n按钮54=" +
                                                  "0123456789abcdef.flac|-4.50\r\n按钮7=" +
-                                                 "fedcba9876543210.opus|+2.00\r\n"));
+                                                 "掌声.fedcba9876543210.opus|+2.00\r\n"));
     auto sounds = audio::readOwnSounds(ini);
     ASSERT_EQ(sounds.size(), 2u);
     EXPECT_EQ(sounds.at(54).storedName, "0123456789abcdef.flac");
@@ -237,7 +237,8 @@ TEST(OwnSoundEntries, AreRememberedInTheirOwnSectionAndEveryOtherByteStays) {
     ASSERT_TRUE(audio::forgetOwnSound(ini, 54));
     sounds = audio::readOwnSounds(ini);
     EXPECT_EQ(sounds.size(), 1u);
-    EXPECT_EQ(sounds.count(7), 1u);
+    ASSERT_EQ(sounds.count(7), 1u);
+    EXPECT_EQ(sounds.at(7).storedName, "掌声.fedcba9876543210.opus");
     // A hand-edited entry that points out of the folder is no own sound.
     ASSERT_TRUE(audio::writeProfileString(ini, base::gbk::fromUtf8("我的声音"),
                                           base::gbk::fromUtf8("按钮8"), "../../x.mp3|0"));
