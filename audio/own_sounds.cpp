@@ -246,7 +246,7 @@ ImportResult importSound(const std::string& source, const std::string& folder,
     if (bytes.empty()) return refuse(ImportRefusal::Empty);
     const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              bytes.size());
-    const auto measure = measureSound(view, kMaxOwnSoundSeconds);
+    const auto measure = measureSound(view, kMaxOwnSoundSeconds, referenceLufs);
     if (!measure) return refuse(ImportRefusal::NoSound);
     if (measure->tooLong) return refuse(ImportRefusal::TooLong);
 

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     }
     std::vector<double> loudness;
     for (int button = 1; button <= resources::clip_bank::kClipCount; ++button) {
-        const auto measure = audio::measureSound(resources::ClipBlock(button).content(), 3600);
+        const auto measure =
+            audio::measureSound(resources::ClipBlock(button).content(), 3600, -HUGE_VAL);
         if (!measure || !std::isfinite(measure->loudness)) {
             std::fprintf(stderr, "clip of button %d: no loudness\n", button);
             return 1;

@@ -92,6 +92,19 @@ TEST(OwnSoundImport, GainMeetsTheClipsLoudnessWithinThePeakCeiling) {
         ASSERT_EQ(result.refusal, ImportRefusal::None);
         EXPECT_LE(result.measure.truePeak + result.sound.gainDb, audio::kTruePeakCeiling);
         EXPECT_NEAR(result.measure.loudness + result.sound.gainDb, audio::kBuiltInLoudness, 0.01);
+        // Far from the ceiling: the sample peak's bound stands for the true peak.
+        EXPECT_FALSE(result.measure.truePeakMeasured);
+    }
+    // Brought near the ceiling, the true peak is measured and limits the gain.
+    {
+        const std::string source = dir.file("near.flac");
+        writeFile(source, asString(writeTone(kind, 3.0, 0.5)));
+        const auto result = audio::importSound(source, dir.file("sounds"), 5.0);
+        ASSERT_EQ(result.refusal, ImportRefusal::None);
+        EXPECT_TRUE(result.measure.truePeakMeasured);
+        EXPECT_NEAR(result.measure.truePeak, result.measure.samplePeak, 0.1);
+        EXPECT_NEAR(result.measure.truePeak + result.sound.gainDb, audio::kTruePeakCeiling, 0.02);
+        EXPECT_LE(result.measure.truePeak + result.sound.gainDb, audio::kTruePeakCeiling);
     }
     // A sound whose peaks stand far above its loudness: the ceiling wins.
     audio::SoundMeasure spiky;
