@@ -34,7 +34,7 @@ struct OwnSound {
 // and a dot, 16 hex digits of the content's hash, maybe "-<n>", and the kind's extension.
 // Anything else read back from 配置.ini (a path, "..", a hidden file) is no stored name.
 bool isStoredName(std::string_view name);
-// The user's name of the sound, as its button shows it: the stored name's first part.
+// The user's name of the sound, as its button shows it: what the stored name starts with.
 std::string displayName(std::string_view storedName);
 // The user's file name without folder and extension, as a stored name holds it: characters
 // GBK lacks, control characters, '/', backslash and '|' become '_', leading dots and blanks go,

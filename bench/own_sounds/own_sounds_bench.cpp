@@ -1,8 +1,9 @@
 // Own sounds, measured beside references:
-//   import <file> [runs]        the import of a sound (read, decode to the end with the length
+//   import <file> [runs] [reference LUFS]
+//                               the import of a sound (read, decode to the end with the length
 //                               check, loudness and true peak, the copy) against
 //                               `ffmpeg -i file -af ebur128 -f null -` on the same file
-//   play <sink description> <plays> <file>...
+//   play <sink name as listed> <plays> <file>...
 //                               the clip player's play sequence for a sound file (its bytes
 //                               mapped, a stream made from them, its gain, the play) to its
 //                               first block written to the server, beside a built-in clip
@@ -51,14 +52,14 @@ std::string tempFolder() {
     return mkdtemp(pattern) ? pattern : "/tmp";
 }
 
-int importBench(const std::string& file, int runs) {
+int importBench(const std::string& file, int runs, double reference) {
     const std::string folder = tempFolder();
     std::vector<double> ours, ffmpeg, ffmpegPeak;
     audio::ImportResult result;
     for (int i = 0; i < runs; ++i) {
         std::filesystem::remove_all(folder);
         double t0 = nowSeconds();
-        result = audio::importSound(file, folder, audio::kBuiltInLoudness);
+        result = audio::importSound(file, folder, reference);
         ours.push_back(nowSeconds() - t0);
         if (result.refusal != audio::ImportRefusal::None) {
             std::fprintf(stderr, "refused: %s\n",
@@ -81,11 +82,14 @@ int importBench(const std::string& file, int runs) {
     }
     std::filesystem::remove_all(folder);
     auto best = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
-    std::printf("import of %s (%.0f s of sound, %.1f LUFS, true peak %.1f dBTP, gain %+.2f dB)\n",
-                file.c_str(), result.measure.seconds(), result.measure.loudness,
-                result.measure.truePeak, result.sound.gainDb);
+    std::printf(
+        "import of %s (%.0f s of sound, %.1f LUFS, sample peak %.1f dBFS, true peak %s "
+        "%.1f dBTP, gain %+.2f dB)\n",
+        file.c_str(), result.measure.seconds(), result.measure.loudness, result.measure.samplePeak,
+        result.measure.truePeakMeasured ? "measured" : "at most", result.measure.truePeak,
+        result.sound.gainDb);
     std::printf("  best of %d runs:\n", runs);
-    std::printf("  import (decode + loudness + true peak + copy) %8.3f s\n", best(ours));
+    std::printf("  import (decode + loudness + peak + copy)      %8.3f s\n", best(ours));
     std::printf("  ffmpeg -af ebur128 (loudness only)            %8.3f s\n", best(ffmpeg));
     std::printf("  ffmpeg -af ebur128=peak=true                  %8.3f s\n", best(ffmpegPeak));
     std::printf("  ratio import / ffmpeg ebur128                 %8.2f (goal <= 1.0)\n",
@@ -205,12 +209,13 @@ int memoryBench(const std::string& file, int count) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "import" && argc >= 3)
-        return importBench(argv[2], argc > 3 ? std::atoi(argv[3]) : 3);
+        return importBench(argv[2], argc > 3 ? std::atoi(argv[3]) : 3,
+                           argc > 4 ? std::atof(argv[4]) : audio::kBuiltInLoudness);
     if (mode == "play" && argc >= 5)
         return playBench(argv[2], std::atoi(argv[3]), {argv + 4, argv + argc});
     if (mode == "memory" && argc >= 4) return memoryBench(argv[2], std::atoi(argv[3]));
     std::fprintf(stderr,
-                 "usage: %s import <file> [runs] | play <sink description> <plays> <file>... | "
+                 "usage: %s import <file> [runs] | play <sink name as listed> <plays> <file>... | "
                  "memory <file> <count>\n",
                  argv[0]);
     return 2;

@@ -13,10 +13,16 @@ trap 'rm -rf "$work"' EXIT
 # Five minutes of 44.1 kHz stereo: pink noise under a tone.
 sox -q -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 300 pinknoise vol 0.3 synth 300 sine mix 440
 sox -q "$work/long.wav" "$work/long.flac"
+# The same, 26 dB quieter, brought up by the gain.
+sox -q "$work/long.wav" "$work/quiet.flac" vol 0.05
 ffmpeg -v error -i "$work/long.wav" -c:a libopus -b:a 96k "$work/long.opus"
 
 echo "== Import of a five-minute FLAC, beside ffmpeg's EBU R128 meter"
 "$bin" import "$work/long.flac" 3
+"$bin" import "$work/quiet.flac" 3
+echo "-- the same FLAC brought to 0 LUFS: its peaks come near the ceiling, so its true peak is"
+echo "   measured too (a second decode), as for sounds whose peaks stand far above their loudness"
+"$bin" import "$work/long.flac" 3 0
 echo
 echo "== Memory after importing 90 five-minute sounds (Opus)"
 "$bin" memory "$work/long.opus" 90

@@ -62,7 +62,7 @@ TEST(SoundDecoder, RewindGivesTheFirstPassAgain) {
         const auto file = writeTone(kind, 0.5, kAmplitude);
         auto decoder = openDecoder(file.data(), file.size());
         ASSERT_NE(decoder, nullptr);
-        // Part of the sound, then from the start again to the end.
+        // Some of the sound, then from the start again to the end.
         std::vector<float> some(1000 * static_cast<std::size_t>(kind.channels));
         ASSERT_EQ(decoder->read(some.data(), 1000), 1000u);
         const auto first = decodeAll(*decoder);

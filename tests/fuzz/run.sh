@@ -35,9 +35,9 @@ make_seeds_decoder() {
 # for Opus, which sox does not write).
 make_seeds_sound() {
     local n=0
-    for spec in "-r 44100 -c 2 -b 16 x.wav" "-r 8000 -c 1 -b 8 x.wav" "-r 48000 -c 2 -b 24 x.flac" \
+    for kind in "-r 44100 -c 2 -b 16 x.wav" "-r 8000 -c 1 -b 8 x.wav" "-r 48000 -c 2 -b 24 x.flac" \
         "-r 22050 -c 1 -b 16 x.flac" "-r 44100 -c 2 x.ogg" "-r 16000 -c 1 x.ogg"; do
-        read -r -a args <<<"$spec"
+        read -r -a args <<<"$kind"
         local out=$1/seed$((n++)).${args[-1]##*.}
         sox -n "${args[@]:0:${#args[@]}-1}" "$out" synth 0.1 sine 1000 vol 0.5 2>/dev/null
     done
