@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -204,6 +205,9 @@ TEST_F(OwnSounds, QuietAndLoudSoundsPlayAtTheClipsLoudness) {
     };
     const double a = loudness(buttons[0]);
     const double b = loudness(buttons[1]);
+    std::printf(
+        "recorded: quiet import %.2f LUFS, loud import %.2f LUFS, clips' median %.2f LUFS\n", a, b,
+        audio::kBuiltInLoudness);
     EXPECT_NEAR(a, b, 1.0);
     EXPECT_NEAR(a, audio::kBuiltInLoudness, 1.0);
     EXPECT_NEAR(b, audio::kBuiltInLoudness, 1.0);
