@@ -250,8 +250,8 @@ ImportResult importSound(const std::string& source, const std::string& folder,
     if (!measure) return refuse(ImportRefusal::NoSound);
     if (measure->tooLong) return refuse(ImportRefusal::TooLong);
 
-    const mode_t mode = folder.find("/soundboard/sounds") == std::string::npos ? 0755 : 0700;
-    if (!makeFolder(folder, mode)) return refuse(ImportRefusal::CannotStore);
+    // The user's own files: folders made here are the user's alone.
+    if (!makeFolder(folder, 0700)) return refuse(ImportRefusal::CannotStore);
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016llx",
                   static_cast<unsigned long long>(contentHash(bytes)));

@@ -79,8 +79,8 @@ struct ImportResult {
 
 // Reads the file at `source` once (a regular file, 1 byte to kMaxOwnSoundBytes), decodes it to
 // its end (at most kMaxOwnSoundSeconds), measures its loudness against `referenceLufs`, and
-// writes its bytes into `folder` (made when missing) under a name from its content, atomically.
-// The same sound imported again gets the same file. `source` is never written.
+// writes its bytes into `folder` (made when missing, mode 0700) under a name from its content,
+// atomically. The same sound imported again gets the same file. `source` is never written.
 ImportResult importSound(const std::string& source, const std::string& folder,
                          double referenceLufs);
 
