@@ -1,10 +1,10 @@
 #include "app/creation_handler.h"
 
 #include <QComboBox>
+#include <QMenu>
 #include <QSignalBlocker>
 #include <QSlider>
 
-#include "app/clip_button_menu.h"
 #include "app/device_setting.h"
 #include "app/own_key_controls.h"
 #include "app/program.h"
@@ -14,6 +14,7 @@
 #include "hotkeys/function_keys.h"
 #include "launcher/file_locations.h"
 #include "ui/banner.h"
+#include "ui/clip_button_menu.h"
 #include "ui/main_window.h"
 #include "ui/skin.h"
 #include "ui/slideshow.h"
@@ -43,7 +44,8 @@ void onMainWindowCreated(ui::MainWindow& window, Program& program) {
         new OwnKeyControls(window, hotkeys, audio::settingsFilePath(files.settingsDirectory),
                            stopId, [&player](int button) { player.onClipButtonClicked(button); });
     ownKeys->load();
-    installClipButtonMenu(window, *ownKeys);
+    ui::addClipButtonMenuEntries(
+        window, [ownKeys](QMenu& menu, int button) { ownKeys->addOwnKeyEntries(menu, button); });
     // A source that asks the desktop for each key (its shortcuts portal) asks for these now.
     hotkeys.keyStateSource().watchKeys(ownKeys->watched());
 

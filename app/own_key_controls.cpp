@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "app/clip_button_tooltip.h"
 #include "app/logging.h"
 #include "app/own_key_settings.h"
 #include "app/watched_keys.h"
@@ -182,7 +183,7 @@ void OwnKeyControls::store(int button, const std::string& text) {
 
 void OwnKeyControls::showKey(int button) {
     if (QPushButton* widget = window_.controls().clipButton(button))
-        widget->setToolTip(ownKeyTooltipLine(keys_.keyOf(button)));
+        setClipButtonTipPart(*widget, TipPart::kKey, ownKeyTooltipLine(keys_.keyOf(button)));
 }
 
 void OwnKeyControls::rewatch() { service_.keyStateSource().watchKeys(watched()); }

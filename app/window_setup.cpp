@@ -4,6 +4,7 @@
 
 #include "app/clip_controls.h"
 #include "app/creation_handler.h"
+#include "app/own_sound_buttons.h"
 #include "app/program.h"
 #include "ui/gallery.h"
 #include "ui/links.h"
@@ -13,6 +14,7 @@ namespace app {
 
 void setUpMainWindow(ui::MainWindow& window, Program& program) {
     connectClipControls(window, program.player());
+    installOwnSounds(window, program.player(), program.files());
     ui::installGallery(window);
     ui::installLinks(window);
     window.setCloseQueryHandler([&program] {

@@ -41,8 +41,10 @@ SB_EXPORT BOOL BASS_GetDeviceInfo(DWORD device, BASS_DEVICEINFO* info) {
 
 SB_EXPORT HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length,
                                         DWORD /*flags*/) {
-    // Clips are always played from memory; there is no file reading.
-    if (!mem) return fail<HSTREAM>(BASS_ERROR_FILEOPEN);
+    if (!mem)
+        return call<HSTREAM>([&](int& error) {
+            return lib().createFileStream(static_cast<const char*>(file), offset, length, error);
+        });
     return call<HSTREAM>(
         [&](int& error) { return lib().createStream(file, offset, length, error); });
 }
@@ -52,6 +54,8 @@ SB_EXPORT BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
 }
 
 SB_EXPORT BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value) {
+    if (attrib == BASS_ATTRIB_GAIN)
+        return call<BOOL>([&](int& error) { return lib().setGain(handle, value, error); });
     if (attrib != BASS_ATTRIB_VOL) return fail<BOOL>(BASS_ERROR_ILLTYPE);
     return call<BOOL>([&](int& error) { return lib().setVolume(handle, value, error); });
 }

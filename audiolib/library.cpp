@@ -1,6 +1,11 @@
 #include "audiolib/library.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -162,6 +167,68 @@ HSTREAM Library::createStream(const void* data, QWORD offset, QWORD length, int&
         error = BASS_ERROR_ILLPARAM;
         return 0;
     }
+    return createFromBytes(reinterpret_cast<const std::uint8_t*>(base + offset),
+                           static_cast<std::size_t>(length), nullptr, error);
+}
+
+HSTREAM Library::createFileStream(const char* path, QWORD offset, QWORD length, int& error) {
+    if (!path || !*path) {
+        error = BASS_ERROR_ILLPARAM;
+        return 0;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (!initialised_) {
+            error = BASS_ERROR_INIT;
+            return 0;
+        }
+    }
+    // Never blocks on a FIFO or a device: anything but a regular file is refused before a read.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error = BASS_ERROR_FILEOPEN;
+        return 0;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = BASS_ERROR_FILEOPEN;
+        return 0;
+    }
+    const QWORD fileSize = static_cast<QWORD>(st.st_size);
+    if (offset >= fileSize) {
+        ::close(fd);
+        error = BASS_ERROR_FILEFORM;
+        return 0;
+    }
+    const QWORD want = length == 0 ? fileSize - offset : std::min(length, fileSize - offset);
+    if (want > kMaxFileBytes) {
+        ::close(fd);
+        error = BASS_ERROR_MEM;
+        return 0;
+    }
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(want));
+    std::size_t got = 0;
+    while (got < bytes->size()) {
+        const ssize_t n =
+            ::pread(fd, bytes->data() + got, bytes->size() - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    // Cut short since it was looked at: the bytes that are there.
+    bytes->resize(got);
+    if (got == 0) {
+        error = BASS_ERROR_FILEFORM;
+        return 0;
+    }
+    const std::uint8_t* data = bytes->data();
+    return createFromBytes(data, got, std::move(bytes), error);
+}
+
+HSTREAM Library::createFromBytes(const std::uint8_t* bytes, std::size_t size,
+                                 std::shared_ptr<const void> source, int& error) {
     OutputFormat format;
     OutputFormat micFormat{0, 0};
     std::uint64_t generation = 0;
@@ -176,8 +243,7 @@ HSTREAM Library::createStream(const void* data, QWORD offset, QWORD length, int&
         generation = generation_;
     }
     // Parsing and converter set-up run without the lock; other calls go on meanwhile.
-    auto decoder = Mp3Decoder::open(reinterpret_cast<const std::uint8_t*>(base + offset),
-                                    static_cast<std::size_t>(length));
+    auto decoder = openDecoder(bytes, size);
     if (!decoder) {
         error = BASS_ERROR_FILEFORM;
         return 0;
@@ -187,12 +253,13 @@ HSTREAM Library::createStream(const void* data, QWORD offset, QWORD length, int&
         error = BASS_ERROR_FORMAT;
         return 0;
     }
+    stream->source = source;
     // The twin for the virtual microphone reads the same bytes with a decoder of its own.
     std::shared_ptr<Stream> twin;
     if (micFormat.rate > 0) {
-        auto twinDecoder = Mp3Decoder::open(reinterpret_cast<const std::uint8_t*>(base + offset),
-                                            static_cast<std::size_t>(length));
+        auto twinDecoder = openDecoder(bytes, size);
         if (twinDecoder) twin = Stream::create(std::move(twinDecoder), micFormat);
+        if (twin) twin->source = std::move(source);
     }
     std::vector<std::shared_ptr<Stream>> retired;
     DWORD handle = 0;
@@ -264,6 +331,21 @@ bool Library::setVolume(DWORD handle, float volume, int& error) {
         micMixer_->setVolume(*twin, std::clamp(volume, 0.0f, 1.0f));
         micOutput_->volumeChanged(*twin);
     }
+    error = BASS_OK;
+    return true;
+}
+
+bool Library::setGain(DWORD handle, float gain, int& error) {
+    if (std::isnan(gain)) {
+        error = BASS_ERROR_ILLPARAM;
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    auto stream = find(handle, error);
+    if (!stream) return false;
+    const float applied = std::clamp(gain, 0.0f, kMaxGain);
+    stream->setBoost(applied);
+    if (auto twin = twinOf(handle)) twin->setBoost(applied);
     error = BASS_OK;
     return true;
 }

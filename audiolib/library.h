@@ -32,6 +32,11 @@ class Library {
     bool init(int device, DWORD freq, int& error);
     bool deviceInfo(DWORD device, BASS_DEVICEINFO* info, int& error);
     HSTREAM createStream(const void* data, QWORD offset, QWORD length, int& error);
+    // A stream over a file's bytes from `offset`, `length` of them (0: to its end), read at once
+    // into memory the stream keeps; only regular files up to kMaxFileBytes.
+    HSTREAM createFileStream(const char* path, QWORD offset, QWORD length, int& error);
+    // The stream's own gain (BASS_ATTRIB_GAIN), 0 to kMaxGain.
+    bool setGain(DWORD handle, float gain, int& error);
     bool play(DWORD handle, bool restart, int& error);
     bool setVolume(DWORD handle, float volume, int& error);
     bool stop(DWORD handle, int& error);
@@ -41,7 +46,12 @@ class Library {
     // (period 0 for "no sound").
     bool outputInfo(int& rate, int& channels, int& periodFrames);
 
+    static constexpr QWORD kMaxFileBytes = 256ull << 20;
+    static constexpr float kMaxGain = 16.0f;
+
   private:
+    HSTREAM createFromBytes(const std::uint8_t* bytes, std::size_t size,
+                            std::shared_ptr<const void> source, int& error);
     std::shared_ptr<Stream> find(DWORD handle, int& error);
     // The stream's twin on the virtual microphone's output, if that output is open.
     std::shared_ptr<Stream> twinOf(DWORD handle);

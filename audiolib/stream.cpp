@@ -24,7 +24,7 @@ soxr* newResampler(int fromRate, int toRate, int channels) {
 }
 }  // namespace
 
-std::unique_ptr<Stream> Stream::create(std::unique_ptr<Mp3Decoder> decoder, OutputFormat out) {
+std::unique_ptr<Stream> Stream::create(std::unique_ptr<Decoder> decoder, OutputFormat out) {
     if (out.channels != 1 && out.channels != 2) return nullptr;
     soxr* resampler = nullptr;
     if (decoder->rate() != out.rate) {
@@ -34,7 +34,7 @@ std::unique_ptr<Stream> Stream::create(std::unique_ptr<Mp3Decoder> decoder, Outp
     return std::unique_ptr<Stream>(new Stream(std::move(decoder), out, resampler));
 }
 
-Stream::Stream(std::unique_ptr<Mp3Decoder> decoder, OutputFormat out, soxr* resampler)
+Stream::Stream(std::unique_ptr<Decoder> decoder, OutputFormat out, soxr* resampler)
     : decoder_(std::move(decoder)), out_(out), resampler_(resampler) {
     const std::size_t channels = static_cast<std::size_t>(decoder_->channels());
     if (channels != static_cast<std::size_t>(out_.channels) || resampler_)
@@ -68,6 +68,15 @@ std::size_t Stream::decode(float* dst, std::size_t frames) {
 }
 
 std::size_t Stream::pull(float* dst, std::size_t frames) {
+    const std::size_t got = pullUnscaled(dst, frames);
+    const float boost = boost_.load(std::memory_order_relaxed);
+    if (boost != 1.0f)
+        for (std::size_t i = 0; i < got * static_cast<std::size_t>(out_.channels); ++i)
+            dst[i] *= boost;
+    return got;
+}
+
+std::size_t Stream::pullUnscaled(float* dst, std::size_t frames) {
     if (!resampler_) {
         if (sourceDone_) return 0;
         std::size_t got = decode(dst, frames);

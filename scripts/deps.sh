@@ -11,7 +11,7 @@ mode=${1:-test}
 build=(
     build-essential cmake pkg-config
     qt6-base-dev libgl-dev libpng-dev libjpeg-dev libevdev-dev
-    libmpg123-dev libpulse-dev libsoxr-dev libdbus-1-dev
+    libmpg123-dev libpulse-dev libsoxr-dev libdbus-1-dev libsndfile1-dev libebur128-dev
     libx11-dev libxi-dev
 )
 # ./run without a display: a virtual X server, its window found and saved as a picture, and
@@ -31,7 +31,7 @@ test=(
     libxtst-dev libxdamage-dev libsamplerate0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xauth trayer twm linux-perf
-    pulseaudio pulseaudio-utils mpg123 sox libsox-fmt-mp3 lame ffmpeg xbindkeys
+    pulseaudio pulseaudio-utils mpg123 sox libsox-fmt-all lame ffmpeg xbindkeys
     pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon dbus-bin
     xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
     weston xwayland

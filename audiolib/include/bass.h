@@ -25,7 +25,9 @@ enum : DWORD {
     BASS_DEVICE_INIT = 4,
 };
 
-enum : DWORD { BASS_ATTRIB_VOL = 2 };
+// BASS_ATTRIB_VOL: 0 to 1, ramped while playing. BASS_ATTRIB_GAIN: the sound's own gain on top
+// of the volume, 0 to 16 (above 1 amplifies), set before the play.
+enum : DWORD { BASS_ATTRIB_VOL = 2, BASS_ATTRIB_GAIN = 0x1000 };
 
 // Error codes reported by BASS_ErrorGetCode.
 enum : int {

@@ -4,10 +4,16 @@
 #include "audiolib/null_backend.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +21,7 @@
 #include "audiolib/mp3_decoder.h"
 #include "audiolib/stream.h"
 #include "tests/audiolib/test_data.h"
+#include "tests/audiolib/test_sounds.h"
 
 using audiolib::Backend;
 using audiolib::Library;
@@ -31,7 +38,7 @@ constexpr std::size_t kRampFrames44k = 176;
 
 // The clip as the mixer makes it alone at full volume: its stream pulled to its end.
 std::vector<float> decodedAlone(const std::vector<std::uint8_t>& bytes, int rate) {
-    auto stream = audiolib::Stream::create(audiolib::Mp3Decoder::open(bytes.data(), bytes.size()),
+    auto stream = audiolib::Stream::create(audiolib::openDecoder(bytes.data(), bytes.size()),
                                            audiolib::OutputFormat{rate, kChannels});
     std::vector<float> all, block(4096 * kChannels);
     for (;;) {
@@ -300,6 +307,123 @@ TEST(NullBackendClock, APlayRunsToItsEndAtTheOutputsPace) {
     // Whole periods of 441 frames, the last one holding the clip's end.
     EXPECT_EQ(output->soundFrames(), frames / 441 * 441 + 441);
     EXPECT_TRUE(library.free(error));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> flacTone(double amplitude = 0.25) {
+    // FLAC 16-bit 44.1 kHz stereo.
+    return audiolib_test::writeTone(audiolib_test::toneFiles()[5], 0.5, amplitude);
+}
+
+TEST_F(NullBackendLibrary, GainScalesTheSoundAheadOfItsVolume) {
+    const auto bytes = flacTone();
+    const std::vector<float> alone = decodedAlone(bytes, 44100);
+    struct Case {
+        float asked;
+        float applied;
+    };
+    for (const Case c : {Case{2.0f, 2.0f}, Case{0.5f, 0.5f}, Case{1.0f, 1.0f},
+                         Case{100.0f, Library::kMaxGain}, Case{-3.0f, 0.0f}}) {
+        SCOPED_TRACE(c.asked);
+        NullOutput* output = open();
+        const DWORD handle = create(bytes);
+        int error = 0;
+        ASSERT_TRUE(library_.setGain(handle, c.asked, error));
+        ASSERT_TRUE(library_.setVolume(handle, 0.25f, error));
+        ASSERT_TRUE(library_.play(handle, true, error));
+        const std::vector<float> got = pull(*output, 4410);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const float expected = std::clamp(alone[i] * c.applied * 0.25f, -1.0f, 1.0f);
+            ASSERT_EQ(got[i], expected) << "at sample " << i;
+        }
+        ASSERT_TRUE(library_.free(error));
+    }
+    int error = 0;
+    open();
+    const DWORD handle = create(bytes);
+    EXPECT_FALSE(library_.setGain(handle, std::nanf(""), error));
+    EXPECT_EQ(error, BASS_ERROR_ILLPARAM);
+    EXPECT_FALSE(library_.setGain(handle + 1, 1.0f, error));
+    EXPECT_EQ(error, BASS_ERROR_HANDLE);
+}
+
+class FileStreams : public NullBackendLibrary {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/sb-file-streams-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        NullBackendLibrary::TearDown();
+        std::filesystem::remove_all(dir_);
+    }
+    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+        return path;
+    }
+    std::string dir_;
+};
+
+TEST_F(FileStreams, AFilePlaysItsBytesFromTheOffsetGiven) {
+    const auto bytes = flacTone();
+    const std::vector<float> expected = decodedAlone(bytes, 44100);
+    std::vector<std::uint8_t> padded(777 + bytes.size(), 0xAB);
+    std::copy(bytes.begin(), bytes.end(), padded.begin() + 777);
+    struct Case {
+        const char* what;
+        std::string path;
+        QWORD offset, length;
+    } cases[] = {
+        {"whole file", write("tone.flac", bytes), 0, 0},
+        {"after junk, to the end", write("padded.bin", padded), 777, 0},
+        {"after junk, its length", write("padded2.bin", padded), 777, bytes.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NullOutput* output = open();
+        int error = 0;
+        const DWORD handle = library_.createFileStream(c.path.c_str(), c.offset, c.length, error);
+        ASSERT_NE(handle, 0u) << error;
+        // The stream keeps what it read: the file may go.
+        ::unlink(c.path.c_str());
+        ASSERT_TRUE(library_.play(handle, true, error));
+        const std::vector<float> got = pull(*output, expected.size() / kChannels);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()));
+        ASSERT_TRUE(library_.free(error));
+    }
+}
+
+TEST_F(FileStreams, WhatIsNoSoundFileIsRefused) {
+    const std::string fifo = dir_ + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::string path;
+        QWORD offset;
+        int error;
+    } cases[] = {
+        {"missing", dir_ + "/none.flac", 0, BASS_ERROR_FILEOPEN},
+        {"directory", dir_, 0, BASS_ERROR_FILEOPEN},
+        // Opened without blocking, and refused as no regular file.
+        {"FIFO", fifo, 0, BASS_ERROR_FILEOPEN},
+        {"empty", write("empty.flac", {}), 0, BASS_ERROR_FILEFORM},
+        {"offset past the end", write("tone.flac", flacTone()), 1 << 20, BASS_ERROR_FILEFORM},
+        {"text", write("text.mp3", {'n', 'o', '\n'}), 0, BASS_ERROR_FILEFORM},
+        {"no name", "", 0, BASS_ERROR_ILLPARAM},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int error = 0;
+        EXPECT_EQ(library_.createFileStream(c.path.c_str(), c.offset, 0, error), 0u);
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ GuardedBytes::GuardedBytes(std::span<const std::uint8_t> bytes, Side side) : siz
 
 GuardedBytes::~GuardedBytes() { munmap(map_, mapSize_); }
 
-std::vector<float> decodeAll(audiolib::Mp3Decoder& decoder, std::size_t maxFrames) {
+std::vector<float> decodeAll(audiolib::Decoder& decoder, std::size_t maxFrames) {
     const std::size_t channels = static_cast<std::size_t>(decoder.channels());
     std::vector<float> out;
     std::vector<float> block(4096 * channels);

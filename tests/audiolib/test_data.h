@@ -35,7 +35,7 @@ class GuardedBytes {
 };
 
 // Decodes to the end (at most maxFrames), interleaved.
-std::vector<float> decodeAll(audiolib::Mp3Decoder& decoder, std::size_t maxFrames = 50'000'000);
+std::vector<float> decodeAll(audiolib::Decoder& decoder, std::size_t maxFrames = 50'000'000);
 
 // Amplitude of a sine of `hz` in channel `channel` of interleaved samples, between two times.
 double toneLevel(const std::vector<float>& samples, int channels, int channel, int rate, double hz,

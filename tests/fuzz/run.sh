@@ -6,7 +6,8 @@
 # finding, whose input is left in <build>/findings/<harness>/.
 #   tests/fuzz/run.sh [seconds per harness, default 20] [harness ...]
 # Harnesses: settings (reader and writer of the settings file), decoder (the audio library's
-# MPEG decoding from memory), key_chord (the own keys' text in the settings file).
+# MPEG decoding from memory), sound (its WAV, FLAC, Ogg Vorbis and Opus decoding from memory),
+# key_chord (the own keys' text in the settings file).
 # SB_FUZZ_BUILD_DIR chooses the build (default build-fuzz).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,7 +15,7 @@ root=$(cd "$here/../.." && pwd)
 seconds=${1:-20}
 shift || true
 harnesses=("$@")
-((${#harnesses[@]})) || harnesses=(settings decoder key_chord)
+((${#harnesses[@]})) || harnesses=(settings decoder sound key_chord)
 build=${SB_FUZZ_BUILD_DIR:-$root/build-fuzz}
 
 cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -31,9 +32,24 @@ make_seeds_settings() {
 make_seeds_decoder() {
     for f in "$root"/resources/media/clips/*.mp3; do head -c 16384 "$f" >"$1/$(basename "$f")"; done
 }
+# The sound seeds: a tenth of a second of a tone in each kind and layout, made here (sox; ffmpeg
+# for Opus, which sox does not write).
+make_seeds_sound() {
+    local n=0
+    for kind in "-r 44100 -c 2 -b 16 x.wav" "-r 8000 -c 1 -b 8 x.wav" "-r 48000 -c 2 -b 24 x.flac" \
+        "-r 22050 -c 1 -b 16 x.flac" "-r 44100 -c 2 x.ogg" "-r 16000 -c 1 x.ogg"; do
+        read -r -a args <<<"$kind"
+        local out=$1/seed$((n++)).${args[-1]##*.}
+        sox -n "${args[@]:0:${#args[@]}-1}" "$out" synth 0.1 sine 1000 vol 0.5 2>/dev/null
+    done
+    for channels in 1 2; do
+        ffmpeg -v error -f lavfi -i "sine=frequency=1000:duration=0.1" -ac $channels \
+            -c:a libopus -b:a 24k "$1/seed_opus$channels.opus"
+    done
+}
 # The own keys' seeds: the text, then two bytes that choose a key and modifiers.
 make_seeds_key_chord() { cp "$here"/seeds/key_chord/* "$1"/; }
-declare -A max_len=([settings]=4160 [decoder]=16384 [key_chord]=256)
+declare -A max_len=([settings]=4160 [decoder]=16384 [sound]=16384 [key_chord]=256)
 
 status=0
 for h in "${harnesses[@]}"; do
@@ -42,6 +58,10 @@ for h in "${harnesses[@]}"; do
     seeds=$build/seeds/$h corpus=$build/corpus/$h findings=$build/findings/$h
     rm -rf "$seeds" && mkdir -p "$seeds" "$corpus" "$findings"
     "make_seeds_$h" "$seeds"
+
+    # Findings in the system's own libraries that are known and not ours (known/README.md).
+    export LSAN_OPTIONS=""
+    [ -f "$here/$h.lsan.supp" ] && export LSAN_OPTIONS="suppressions=$here/$h.lsan.supp"
 
     regressions=()
     for f in "$here/regressions/$h"/*; do [ -f "$f" ] && regressions+=("$f"); done
