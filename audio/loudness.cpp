@@ -101,6 +101,50 @@ bool meterAll(audiolib::Decoder& decoder, ebur128_state* state, long long most, 
     meter.join();
     return !failed;
 }
+// The true peak (dBTP) of the sound from its start: the dearest part of the measure (4 times
+// oversampled), so each channel is metered on a thread of its own, the decoder filling the
+// next block meanwhile. Nothing when a meter fails.
+std::optional<double> truePeakOf(audiolib::Decoder& decoder, unsigned long rate, long long most) {
+    const std::size_t channels = static_cast<std::size_t>(decoder.channels());
+    constexpr std::size_t kFrames = 4 * kBlockFrames;
+    std::vector<std::unique_ptr<ebur128_state, StateDeleter>> meters;
+    for (std::size_t c = 0; c < channels; ++c) {
+        meters.emplace_back(ebur128_init(1, rate, EBUR128_MODE_TRUE_PEAK));
+        if (!meters.back()) return std::nullopt;
+    }
+    // Interleaved as decoded, then one run of samples per channel.
+    std::vector<float> decoded(kFrames * channels), next(kFrames * channels);
+    std::vector<std::vector<float>> split(channels, std::vector<float>(kFrames));
+    std::size_t frames = decoder.read(decoded.data(), kFrames);
+    long long total = 0;
+    bool ok = true;
+    while (frames > 0 && ok) {
+        for (std::size_t c = 0; c < channels; ++c)
+            for (std::size_t i = 0; i < frames; ++i) split[c][i] = decoded[i * channels + c];
+        total += static_cast<long long>(frames);
+        std::vector<std::thread> workers;
+        std::vector<char> meteredOk(channels, 1);
+        for (std::size_t c = 0; c < channels; ++c)
+            workers.emplace_back([&, c, frames] {
+                meteredOk[c] = ebur128_add_frames_float(meters[c].get(), split[c].data(), frames) ==
+                               EBUR128_SUCCESS;
+            });
+        const std::size_t read = total > most ? 0 : decoder.read(next.data(), kFrames);
+        for (std::thread& worker : workers) worker.join();
+        ok = std::all_of(meteredOk.begin(), meteredOk.end(), [](char m) { return m != 0; });
+        decoded.swap(next);
+        frames = read;
+    }
+    if (!ok) return std::nullopt;
+    double highest = 0.0;
+    for (const auto& meter : meters) {
+        double p = 0.0;
+        if (ebur128_true_peak(meter.get(), 0, &p) == EBUR128_SUCCESS)
+            highest = std::max(highest, p);
+    }
+    return toDb(highest);
+}
+
 }  // namespace
 
 std::optional<SoundMeasure> measureSound(std::span<const std::uint8_t> bytes, double maxSeconds,
@@ -137,13 +181,11 @@ std::optional<SoundMeasure> measureSound(std::span<const std::uint8_t> bytes, do
     const double gain =
         std::isfinite(m.loudness) ? referenceLufs - m.loudness : std::min(0.0, referenceLufs);
     if (m.tooLong || m.samplePeak + gain <= kTruePeakCeiling - kTruePeakMargin) return m;
-    auto peakState = newState(EBUR128_MODE_TRUE_PEAK);
-    long long frames = 0;
-    bool tooLong = false;
-    if (!peakState || !decoder->rewind() ||
-        !meterAll(*decoder, peakState.get(), most, frames, tooLong))
-        return std::nullopt;
-    m.truePeak = toDb(peakOf(peakState.get(), m.channels, &ebur128_true_peak));
+    if (!decoder->rewind()) return std::nullopt;
+    const std::optional<double> truePeak =
+        truePeakOf(*decoder, static_cast<unsigned long>(m.rate), most);
+    if (!truePeak) return std::nullopt;
+    m.truePeak = *truePeak;
     m.truePeakMeasured = true;
     return m;
 }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/focus_holder.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/x11_client.h"
 #include "ui/clip_buttons.h"
@@ -25,49 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A window of another program that holds the keyboard focus and counts the keys it gets.
-class FocusHolder {
-  public:
-    FocusHolder() : display_(XOpenDisplay(nullptr)) {
-        if (!display_) return;
-        window_ =
-            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 600, 500, 80, 80, 0, 0, 0);
-        XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
-        XMapRaised(display_, window_);
-        for (XEvent e;;) {
-            XNextEvent(display_, &e);
-            if (e.type == MapNotify) break;
-        }
-        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-        XSync(display_, False);
-    }
-    ~FocusHolder() {
-        if (display_) XCloseDisplay(display_);
-    }
-    bool ok() const { return display_ != nullptr; }
-    bool hasFocus() {
-        Window focus;
-        int revert;
-        XGetInputFocus(display_, &focus, &revert);
-        return focus == window_;
-    }
-    // Presses and releases of `keysym` received so far.
-    std::pair<int, int> count(const char* keysym) {
-        const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym));
-        while (XPending(display_)) {
-            XEvent e;
-            XNextEvent(display_, &e);
-            if (e.type == KeyPress && e.xkey.keycode == code) ++presses_;
-            if (e.type == KeyRelease && e.xkey.keycode == code) ++releases_;
-        }
-        return {presses_, releases_};
-    }
-
-  private:
-    Display* display_;
-    Window window_ = 0;
-    int presses_ = 0, releases_ = 0;
-};
+using testsupport::FocusHolder;
 
 class HotkeysEndToEnd : public testing::Test {
   protected:

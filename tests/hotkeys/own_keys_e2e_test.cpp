@@ -6,9 +6,6 @@
 // cancelled by Escape.
 
 #include <gtest/gtest.h>
-// clang-format off
-#include <X11/Xlib.h>
-// clang-format on
 
 #include <chrono>
 #include <fstream>
@@ -18,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/focus_holder.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/x11_client.h"
 #include "ui/clip_buttons.h"
@@ -30,36 +28,7 @@ namespace {
 std::string gbkButton(int n) { return "\xB0\xB4\xC5\xA5" + std::to_string(n); }
 const std::string kKeysSection = "[\xBF\xEC\xBD\xDD\xBC\xFC]";  // [快捷键]
 
-// A window of another program that holds the keyboard focus.
-class FocusHolder {
-  public:
-    FocusHolder() : display_(XOpenDisplay(nullptr)) {
-        if (!display_) return;
-        window_ =
-            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 600, 500, 80, 80, 0, 0, 0);
-        XSelectInput(display_, window_, StructureNotifyMask);
-        XMapRaised(display_, window_);
-        for (XEvent e;;) {
-            XNextEvent(display_, &e);
-            if (e.type == MapNotify) break;
-        }
-        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-        XSync(display_, False);
-    }
-    ~FocusHolder() {
-        if (display_) XCloseDisplay(display_);
-    }
-    bool hasFocus() const {
-        Window focus;
-        int revert;
-        XGetInputFocus(display_, &focus, &revert);
-        return display_ && focus == window_;
-    }
-
-  private:
-    Display* display_;
-    Window window_ = 0;
-};
+using testsupport::FocusHolder;
 
 // Two clip buttons on the first page that no F-key plays.
 constexpr int kButton = 13;

@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-// clang-format off
-#include <X11/Xlib.h>
-// clang-format on
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +21,7 @@
 
 #include "tests/support/clip_checks.h"
 #include "tests/support/clip_recognition.h"
+#include "tests/support/focus_holder.h"
 #include "tests/support/pcm_analysis.h"
 #include "tests/support/portal_desktop.h"
 #include "tests/support/program_runner.h"
@@ -269,6 +267,10 @@ TEST_F(PortalKeys, OwnKeySetWhileRunningFiresThroughThePortal) {
     ASSERT_EQ(waitForStreams(2, 2s), 2u) << run.stderrText() << desktop->log();
     EXPECT_EQ(clips().back(), clip) << "Ctrl+Shift+F5 played another clip than 按钮13";
 
+    // As a hand would: the chord's Deactivated, which lets its modifiers up in the program's
+    // snapshot, comes through the desktop's chain after its Activated; on a busy machine that
+    // takes a while.
+    std::this_thread::sleep_for(500ms);
     x.key("F5");
     ASSERT_EQ(waitForStreams(3, 2s), 3u) << run.stderrText() << desktop->log();
     EXPECT_NE(clips().back(), clip) << "F5 alone played 按钮13";
@@ -309,31 +311,13 @@ TEST_F(PortalKeys, ClearedOwnKeyGoesBackToTheFocusedClient) {
     std::this_thread::sleep_for(300ms);
 
     // Another client with the focus, counting the K presses it gets.
-    Display* other = XOpenDisplay(nullptr);
-    ASSERT_NE(other, nullptr);
-    const Window holder =
-        XCreateSimpleWindow(other, DefaultRootWindow(other), 600, 500, 80, 80, 0, 0, 0);
-    XSelectInput(other, holder, KeyPressMask | StructureNotifyMask);
-    XMapRaised(other, holder);
-    for (XEvent e;;) {
-        XNextEvent(other, &e);
-        if (e.type == MapNotify) break;
-    }
-    XSetInputFocus(other, holder, RevertToParent, CurrentTime);
-    XSync(other, False);
+    testsupport::FocusHolder other;
+    ASSERT_TRUE(other.ok());
     chord();
-    const KeyCode k = XKeysymToKeycode(other, XStringToKeysym("k"));
     int presses = 0;
     const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (presses == 0 && std::chrono::steady_clock::now() < deadline) {
-        while (XPending(other)) {
-            XEvent e;
-            XNextEvent(other, &e);
-            if (e.type == KeyPress && e.xkey.keycode == k) ++presses;
-        }
+    while ((presses = other.count("k").first) == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
-    }
-    XCloseDisplay(other);
     EXPECT_EQ(presses, 1) << "the desktop still takes Ctrl+Alt+K";
     EXPECT_EQ(waitForStreams(2, 500ms), 1u) << "the cleared key played";
 }
