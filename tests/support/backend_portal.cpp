@@ -82,13 +82,7 @@ BackendPortal::BackendPortal() {
 }
 
 BackendPortal::~BackendPortal() {
-    const std::string marker = std::string(kMarkerName) + "=" + dir_.path;
-    for (int round = 0; round < 40; ++round) {
-        const std::vector<pid_t> left = processesWithEnvironment(marker);
-        if (left.empty()) break;
-        for (pid_t pid : left) kill(pid, round < 20 ? SIGTERM : SIGKILL);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    endProcessesWithEnvironment(std::string(kMarkerName) + "=" + dir_.path);
     // Our own children, ended above, are reaped here.
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }

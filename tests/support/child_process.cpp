@@ -90,4 +90,13 @@ std::vector<pid_t> processesWithEnvironment(const std::string& entry) {
     return found;
 }
 
+void endProcessesWithEnvironment(const std::string& entry) {
+    for (int round = 0; round < 40; ++round) {
+        const std::vector<pid_t> left = processesWithEnvironment(entry);
+        if (left.empty()) break;
+        for (pid_t pid : left) kill(pid, round < 20 ? SIGTERM : SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 }  // namespace testsupport

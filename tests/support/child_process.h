@@ -30,4 +30,8 @@ void stopProcess(pid_t pid, std::chrono::milliseconds wait = std::chrono::second
 // bus starts, detached from it, are found again.
 std::vector<pid_t> processesWithEnvironment(const std::string& entry);
 
+// Ends every process whose environment holds `entry`: SIGTERM for a second, then SIGKILL, for
+// up to two seconds in all.
+void endProcessesWithEnvironment(const std::string& entry);
+
 }  // namespace testsupport

@@ -59,13 +59,7 @@ PortalDesktop::PortalDesktop(const std::string& display) : display_(display) {
 }
 
 PortalDesktop::~PortalDesktop() {
-    const std::string marker = std::string(kMarkerName) + "=" + dir_.path;
-    for (int round = 0; round < 40; ++round) {
-        const std::vector<pid_t> left = processesWithEnvironment(marker);
-        if (left.empty()) break;
-        for (pid_t pid : left) kill(pid, round < 20 ? SIGTERM : SIGKILL);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    endProcessesWithEnvironment(std::string(kMarkerName) + "=" + dir_.path);
 }
 
 std::string PortalDesktop::environmentWords() const {
