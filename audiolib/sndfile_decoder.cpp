@@ -137,10 +137,32 @@ class MemorySndfileDecoder final : public SndfileDecoder {
     bool ended_ = false;
 };
 
+std::uint32_t littleEndian32(const std::uint8_t* at) {
+    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+// Whether the chunks of a RIFF or RF64 WAVE file lie within its bytes up to its data chunk
+// (which may be cut short). libsndfile's header reader can loop for ever on a chunk before the
+// data that claims to run far past the end, so such a file is refused before it gets there.
+bool waveChunksFit(const std::uint8_t* data, std::size_t size) {
+    if (size < 12 || std::memcmp(data + 8, "WAVE", 4) != 0) return true;  // not WAVE: not ours
+    if (std::memcmp(data, "RIFF", 4) != 0 && std::memcmp(data, "RF64", 4) != 0) return true;
+    std::size_t at = 12;
+    while (at + 8 <= size) {
+        if (std::memcmp(data + at, "data", 4) == 0) return true;
+        const std::size_t length = littleEndian32(data + at + 4);
+        if (length > size - at - 8) return false;
+        at += 8 + length + (length & 1);
+    }
+    return false;  // no data chunk
+}
+
 }  // namespace
 
 std::unique_ptr<SndfileDecoder> SndfileDecoder::open(const std::uint8_t* data, std::size_t size) {
     if (!data || size == 0) return nullptr;
+    if (!waveChunksFit(data, size)) return nullptr;
     auto decoder = std::make_unique<MemorySndfileDecoder>(data, size);
     if (!decoder->start()) return nullptr;
     return decoder;
